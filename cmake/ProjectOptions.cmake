@@ -1,0 +1,21 @@
+# Compile options for our own targets: warnings are errors here, never in
+# third-party headers (those come in as SYSTEM include directories).
+add_library(acsrc-options INTERFACE)
+target_compile_options(acsrc-options INTERFACE -Wall -Wextra -Werror)
+
+if(ACSRC_SANITIZE)
+  set(ACSRC_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(${ACSRC_SANITIZER_FLAGS})
+  add_link_options(${ACSRC_SANITIZER_FLAGS})
+endif()
+
+# Where the program looks for its installed data files (recordings, ...).
+set(ACSRC_DATA_DIR "${CMAKE_INSTALL_FULL_DATADIR}/acsrc")
+
+# acsrc_add_test(NAME SOURCES... [LIBS ...]): one GoogleTest executable per area.
+function(acsrc_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE acsrc-options acsrc-test-support ${ARG_LIBS} GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1")
+endfunction()

@@ -1,0 +1,30 @@
+#include "platform/Progress.h"
+
+namespace {
+
+class SilentProgressWindow : public ProgressWindow {
+public:
+    void Open(int) override {}
+    void SetPercent(int) override {}
+    void Close() override {}
+};
+
+class SilentBusyIndicator : public BusyIndicator {
+public:
+    void Begin() override {}
+    void End() override {}
+};
+
+} // namespace
+
+ProgressWindow& ProgressWindow::Fallback()
+{
+    static SilentProgressWindow window;
+    return window;
+}
+
+BusyIndicator& BusyIndicator::Fallback()
+{
+    static SilentBusyIndicator indicator;
+    return indicator;
+}

@@ -1,0 +1,12 @@
+#pragma once
+// Small text helpers for the 8-bit texts of the core.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+std::string TrimBoth(std::string_view text);
+std::string TrimRight(std::string_view text);
+std::string ToUpperAscii(std::string_view text);
+// Splits at every character of separators; empty pieces are dropped.
+std::vector<std::string> SplitAny(std::string_view text, std::string_view separators);
