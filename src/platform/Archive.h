@@ -52,6 +52,8 @@ class ArchiveReader {
 public:
     ArchiveReader(const uint8_t* data, size_t size);
     explicit ArchiveReader(const std::vector<uint8_t>& bytes);
+    // The reader does not own its bytes: a temporary would dangle.
+    explicit ArchiveReader(std::vector<uint8_t>&&) = delete;
 
     uint8_t ReadByte();
     uint16_t ReadUInt16();

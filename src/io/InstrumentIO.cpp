@@ -1,0 +1,310 @@
+#include "io/InstrumentIO.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "io/AcSrcException.h"
+#include "platform/Archive.h"
+#include "platform/CommandLog.h"
+#include "platform/Format.h"
+#include "platform/Prompt.h"
+
+namespace {
+
+constexpr int kMaxTimeout = 64000;
+constexpr int kMinAddress = 1;
+constexpr int kMaxAddress = 32;
+
+// These texts name the library as the maker ships it; the backslashes are
+// part of the text the user sees.
+constexpr const char* kVendorLoadFailed = "Failed to connect to GPIB device/board;\nFile \\\"kolt32.dll\\\" load failed.";
+constexpr const char* kVendorCorrupt = "Failed to connect to GPIB device/board;\nFile \\\"kolt32.dll\\\" corrupted.";
+
+} // namespace
+
+CInstrumentIO::CInstrumentIO() = default;
+
+CInstrumentIO::~CInstrumentIO()
+{
+    if (m_open || m_vendor.IsLoaded())
+        Close();
+}
+
+int CInstrumentIO::SetTimeout(int milliseconds)
+{
+    if (milliseconds < 0 || milliseconds > kMaxTimeout)
+        return IO_OK;
+    m_timeout = milliseconds;
+    if (m_ioType == VendorGpib && m_vendor.IsLoaded())
+        m_vendor.SetTimeout(m_vendorSessionId, milliseconds);
+    return IO_OK;
+}
+
+int CInstrumentIO::SetAddress(int address)
+{
+    if (address < kMinAddress || address > kMaxAddress)
+        return IO_RANGE;
+    m_address = address;
+    return IO_OK;
+}
+
+int CInstrumentIO::SetInterface(const std::string& name, int ioType)
+{
+    m_interfaceName = name;
+    m_ioType = ioType;
+    return IO_OK;
+}
+
+void CInstrumentIO::Serialize(ArchiveWriter& archive) const
+{
+    archive.WriteInt32(m_address);
+    archive.WriteInt32(m_baudRate);
+    archive.WriteInt32(m_dataBits);
+    archive.WriteInt32(m_boardIndex);
+    archive.WriteString(m_interfaceName);
+    archive.WriteInt32(m_ioType);
+    archive.WriteInt32(m_parity);
+    archive.WriteInt32(m_comPort);
+    archive.WriteInt32(m_stopBits);
+    archive.WriteInt32(m_timeout);
+}
+
+void CInstrumentIO::Deserialize(ArchiveReader& archive)
+{
+    // Read everything first so that a truncated record changes nothing.
+    const int address = archive.ReadInt32();
+    const int baudRate = archive.ReadInt32();
+    const int dataBits = archive.ReadInt32();
+    const int boardIndex = archive.ReadInt32();
+    std::string interfaceName = archive.ReadString();
+    const int ioType = archive.ReadInt32();
+    const int parity = archive.ReadInt32();
+    const int comPort = archive.ReadInt32();
+    const int stopBits = archive.ReadInt32();
+    const int timeout = archive.ReadInt32();
+
+    if (m_open)
+        Close();
+    m_address = address;
+    m_baudRate = baudRate;
+    m_dataBits = dataBits;
+    m_boardIndex = boardIndex;
+    m_interfaceName = std::move(interfaceName);
+    m_ioType = ioType;
+    m_parity = parity;
+    m_comPort = comPort;
+    m_stopBits = stopBits;
+    m_timeout = timeout;
+    m_open = false;
+    m_vendorSessionId = 0;
+}
+
+int CInstrumentIO::Open()
+{
+    if (m_open)
+        Close();
+    switch (m_ioType) {
+    case VendorGpib:
+        return OpenVendor();
+    case NiGpib:
+        return OpenUnavailable("The NI-488.2 GPIB");
+    case SerialPort:
+        return OpenUnavailable("The serial port");
+    case Simulation:
+        m_open = true;
+        return IO_OK;
+    default:
+        return IO_BAD_TYPE;
+    }
+}
+
+int CInstrumentIO::OpenUnavailable(const char* transport)
+{
+    SetLastError(IO_OPEN_FAILED, std::string(transport) + " transport is not available in this version.");
+    return IO_OPEN_FAILED;
+}
+
+int CInstrumentIO::OpenVendor()
+{
+    if (!m_vendor.IsLoaded()) {
+        switch (m_vendor.Load()) {
+        case CVendorLibrary::LoadResult::Loaded:
+            break;
+        case CVendorLibrary::LoadResult::LoadFailed:
+            SetLastError(IO_LIB_LOAD_FAILED, m_vendor.LoaderText());
+            ShowPrompt(kVendorLoadFailed, PromptIcon::Error);
+            return IO_LIB_LOAD_FAILED;
+        case CVendorLibrary::LoadResult::Corrupt:
+            SetLastError(IO_LIB_CORRUPT, m_vendor.LoaderText());
+            ShowPrompt(kVendorCorrupt, PromptIcon::Error);
+            return IO_LIB_CORRUPT;
+        }
+    }
+
+    const std::string address = Format("%s,%-d", m_interfaceName.c_str(), m_address);
+    ClearLastError();
+    m_vendorSessionId = m_vendor.Open(address);
+    if (m_vendorSessionId == 0) {
+        const int number = m_vendor.ErrorNumber();
+        SetLastError(number, m_vendor.ErrorText(number));
+        return IO_OPEN_FAILED;
+    }
+    SetTimeout(m_timeout);
+    // An empty message with END asserted proves that a listener is there.
+    if (VendorResult(m_vendor.Write(m_vendorSessionId, "\n", 1, true)) != 0) {
+        m_vendor.Close(m_vendorSessionId);
+        m_vendorSessionId = 0;
+        return IO_OPEN_FAILED;
+    }
+    m_open = true;
+    return IO_OK;
+}
+
+int CInstrumentIO::OpenGpib(int ioType, const std::string& name, int address, int timeoutMs)
+{
+    m_ioType = ioType;
+    m_interfaceName = name;
+    m_address = address;
+    m_timeout = timeoutMs;
+    return Open();
+}
+
+int CInstrumentIO::OpenWithSettings(int ioType, const std::string& name, int address, int timeoutMs, int boardIndex,
+                                    int baudRate, int parity, int comPort)
+{
+    m_boardIndex = boardIndex;
+    m_baudRate = baudRate;
+    m_parity = parity;
+    m_comPort = comPort;
+    return OpenGpib(ioType, name, address, timeoutMs);
+}
+
+int CInstrumentIO::Close()
+{
+    ClearLastError();
+    int status = IO_OK;
+    if (m_ioType == VendorGpib)
+        status = CloseVendor();
+    m_open = false;
+    return status;
+}
+
+int CInstrumentIO::CloseVendor()
+{
+    if (!m_vendor.IsLoaded()) {
+        SetLastError(IO_NOT_OPEN, "Close failed; attempt to free KOLT DLL thru null handle.");
+        m_vendorSessionId = 0;
+        return IO_NOT_OPEN;
+    }
+    int status;
+    if (m_open) {
+        status = VendorResult(m_vendor.Close(m_vendorSessionId));
+    } else {
+        SetLastError(IO_NOT_OPEN, "Close failed; IO not open.");
+        status = IO_NOT_OPEN;
+    }
+    if (!m_vendor.Unload())
+        m_lastErrorText += "\nFailed to free KOLT DLL.";
+    m_vendorSessionId = 0;
+    return status;
+}
+
+int CInstrumentIO::Write(const std::string& command)
+{
+    if (!m_open)
+        return IO_NOT_OPEN;
+    LogCommandText(command, true);
+    switch (m_ioType) {
+    case VendorGpib:
+        return VendorResult(m_vendor.Write(m_vendorSessionId, command.data(), command.size(), true)) == 0
+                   ? IO_OK
+                   : IO_WRITE_FAILED;
+    case Simulation:
+        return IO_OK;
+    default:
+        return IO_BAD_TYPE;
+    }
+}
+
+int CInstrumentIO::Query(const std::string& command, std::string& reply, int maxLen)
+{
+    if (!m_open)
+        return IO_NOT_OPEN;
+    LogCommandText(command, true);
+    reply.clear();
+    switch (m_ioType) {
+    case VendorGpib: {
+        if (VendorResult(m_vendor.Write(m_vendorSessionId, command.data(), command.size(), true)) != 0)
+            return IO_WRITE_FAILED;
+        if (VendorResult(m_vendor.TermChar(m_vendorSessionId, -1)) != 0)
+            return IO_READ_FAILED;
+        std::vector<char> buffer(static_cast<size_t>(std::max(maxLen, 0)));
+        size_t count = 0;
+        if (VendorResult(m_vendor.Read(m_vendorSessionId, buffer.data(), buffer.size(), count)) != 0)
+            return IO_READ_FAILED;
+        reply.assign(buffer.data(), count);
+        std::replace(reply.begin(), reply.end(), '\n', ' ');
+        LogCommandText(reply, false);
+        return IO_OK;
+    }
+    case Simulation:
+        return IO_OK;
+    default:
+        return IO_BAD_TYPE;
+    }
+}
+
+int CInstrumentIO::ReadRaw(uint8_t* buffer, int maxLen, int& count)
+{
+    count = 0;
+    if (!m_open)
+        return IO_NOT_OPEN;
+    if (m_ioType != VendorGpib || maxLen <= 0)
+        return IO_OK;
+    size_t received = 0;
+    if (VendorResult(m_vendor.Read(m_vendorSessionId, reinterpret_cast<char*>(buffer), static_cast<size_t>(maxLen),
+                                   received)) != 0)
+        return IO_READ_FAILED;
+    count = static_cast<int>(received);
+    return IO_OK;
+}
+
+int CInstrumentIO::ReadSerialChunk(uint8_t*, const std::string&, int)
+{
+    return 0;
+}
+
+void CInstrumentIO::DeviceClear()
+{
+    if (!m_open) {
+        SetLastError(IO_NOT_OPEN,
+                     "Error: The connection to the AC Source has not been opened. Please check the IO settings.");
+        throw CAcSrcException(IO_NOT_OPEN, m_lastErrorText);
+    }
+    if (m_ioType == VendorGpib && VendorResult(m_vendor.Clear(m_vendorSessionId)) != 0)
+        throw CAcSrcException(m_lastErrorNumber, m_lastErrorText);
+}
+
+void CInstrumentIO::ShowCommandLog(bool show) { CommandLog::ShowWindow(show); }
+
+void CInstrumentIO::LogCommandText(const std::string& text, bool sent) { CommandLog::Record(text, sent); }
+
+void CInstrumentIO::ClearLastError()
+{
+    m_lastErrorNumber = 0;
+    m_lastErrorText.clear();
+}
+
+void CInstrumentIO::SetLastError(int number, std::string text)
+{
+    m_lastErrorNumber = number;
+    m_lastErrorText = std::move(text);
+}
+
+int CInstrumentIO::VendorResult(int result)
+{
+    ClearLastError();
+    if (result != 0)
+        SetLastError(result, m_vendor.ErrorText(result));
+    return result;
+}

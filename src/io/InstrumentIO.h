@@ -1,0 +1,101 @@
+#pragma once
+// The one connection between the program and an instrument. It hides which
+// transport carries the SCPI text (the maker's GPIB library, NI-488.2, a
+// serial port, or none in simulated operation), keeps the connection
+// settings that the settings file stores, and feeds every command and reply
+// to the command log.
+//
+// Transfers never throw: they return a status (IoStatus.h) and leave the
+// number and text of the failure in the last error fields. The driver layer
+// turns a nonzero status into a CAcSrcException.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "io/IoStatus.h"
+#include "io/VendorLibrary.h"
+
+class ArchiveReader;
+class ArchiveWriter;
+
+class CInstrumentIO {
+public:
+    CInstrumentIO();
+    ~CInstrumentIO();
+    CInstrumentIO(const CInstrumentIO&) = delete;
+    CInstrumentIO& operator=(const CInstrumentIO&) = delete;
+
+    // Connection settings and state.
+    int SetTimeout(int milliseconds);
+    int GetTimeout() const { return m_timeout; }
+    int SetAddress(int address);
+    int GetAddress() const { return m_address; }
+    int SetInterface(const std::string& name, int ioType);
+    const std::string& GetInterfaceName() const { return m_interfaceName; }
+    int GetIoType() const { return m_ioType; }
+    int GetLastErrorNumber() const { return m_lastErrorNumber; }
+    const std::string& GetLastErrorText() const { return m_lastErrorText; }
+    bool IsOpen() const { return m_open; }
+    int GetBoardIndex() const { return m_boardIndex; }
+    int GetBaudRate() const { return m_baudRate; }
+    int GetParity() const { return m_parity; }
+    int GetComPort() const { return m_comPort; }
+    int GetDataBits() const { return m_dataBits; }
+    int GetStopBits() const { return m_stopBits; }
+
+    // The settings record: address, baud rate, data bits, board index,
+    // interface name, IO type, parity, COM port, stop bits, timeout.
+    void Serialize(ArchiveWriter& archive) const;
+    // Loads the record; the session is closed afterwards and opens nothing.
+    void Deserialize(ArchiveReader& archive);
+
+    // Connection.
+    int Open();
+    int OpenGpib(int ioType, const std::string& name, int address, int timeoutMs);
+    int OpenWithSettings(int ioType, const std::string& name, int address, int timeoutMs, int boardIndex, int baudRate,
+                         int parity, int comPort);
+    int Close();
+
+    // Transfer.
+    int Write(const std::string& command);
+    int Query(const std::string& command, std::string& reply, int maxLen);
+    // Reads a raw block after a command was written (GPIB types only;
+    // other types give count 0).
+    int ReadRaw(uint8_t* buffer, int maxLen, int& count);
+    // Serial port only: reads up to and including the first byte that is one
+    // of the terminators, or maxLen bytes; 0 when nothing arrived.
+    int ReadSerialChunk(uint8_t* buffer, const std::string& terminators, int maxLen);
+    // Throws CAcSrcException on failure.
+    void DeviceClear();
+
+    // Creates (true) or destroys (false) the command log window.
+    void ShowCommandLog(bool show);
+
+private:
+    int OpenVendor();
+    int CloseVendor();
+    int OpenUnavailable(const char* transport);
+    void LogCommandText(const std::string& text, bool sent);
+    void ClearLastError();
+    void SetLastError(int number, std::string text);
+    // Runs one vendor call: clears the last error, and on a nonzero result
+    // stores it with the library's text for it.
+    int VendorResult(int result);
+
+    int m_lastErrorNumber = 0;
+    std::string m_lastErrorText;
+    int m_vendorSessionId = 0;
+    int m_ioType = Simulation;
+    int m_address = 5;
+    int m_timeout = 5000;
+    int m_boardIndex = 0;
+    int m_baudRate = 9600;
+    int m_comPort = 1;
+    int m_dataBits = 8;
+    int m_stopBits = 1;
+    int m_parity = 0;
+    std::string m_interfaceName = "zqib7";
+    bool m_open = false;
+    CVendorLibrary m_vendor;
+};

@@ -1,0 +1,74 @@
+#pragma once
+// Test-side handle on the fake vendor library: points the session at it with
+// ACSRC_VENDOR_LIBRARY and reaches its scripting entries through dlopen (the
+// same handle the session gets, so both see one state).
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/SharedLibrary.h"
+
+struct VendorWrite {
+    std::string data;
+    bool end;
+    bool operator==(const VendorWrite&) const = default;
+};
+
+class FakeVendorControl {
+public:
+    explicit FakeVendorControl(const std::string& path = ACSRC_FAKE_VENDOR_LIBRARY)
+    {
+        ::setenv("ACSRC_VENDOR_LIBRARY", path.c_str(), 1);
+        std::string error;
+        if (!m_library.Load(path, error))
+            throw std::runtime_error(error);
+        Call<void (*)()>("fakevendor_reset")();
+    }
+    ~FakeVendorControl() { ::unsetenv("ACSRC_VENDOR_LIBRARY"); }
+
+    void QueueReply(const std::string& reply)
+    {
+        Call<void (*)(const char*, unsigned long)>("fakevendor_queue_reply")(reply.data(), reply.size());
+    }
+    void FailNext(const char* entry, int error, const char* text)
+    {
+        Call<void (*)(const char*, int, const char*)>("fakevendor_fail_next")(entry, error, text);
+    }
+    void ClaimExtra(unsigned long bytes) { Call<void (*)(unsigned long)>("fakevendor_claim_extra")(bytes); }
+    std::vector<VendorWrite> Writes()
+    {
+        std::vector<VendorWrite> writes;
+        const int count = Call<int (*)()>("fakevendor_write_count")();
+        for (int i = 0; i < count; ++i) {
+            unsigned long length = 0;
+            int end = 0;
+            const char* data =
+                Call<const char* (*)(int, unsigned long*, int*)>("fakevendor_write_data")(i, &length, &end);
+            writes.push_back({std::string(data, length), end != 0});
+        }
+        return writes;
+    }
+    std::vector<std::string> WrittenTexts()
+    {
+        std::vector<std::string> texts;
+        for (const auto& write : Writes())
+            texts.push_back(write.data);
+        return texts;
+    }
+    int CallCount(const char* entry) { return Call<int (*)(const char*)>("fakevendor_call_count")(entry); }
+    long LastTimeout() { return Call<long (*)()>("fakevendor_last_timeout")(); }
+    std::string LastAddress() { return Call<const char* (*)()>("fakevendor_last_address")(); }
+
+private:
+    template <class Function>
+    Function Call(const char* name)
+    {
+        auto function = m_library.Entry<Function>(name);
+        if (!function)
+            throw std::runtime_error(std::string("fake vendor library lacks ") + name);
+        return function;
+    }
+
+    SharedLibrary m_library;
+};

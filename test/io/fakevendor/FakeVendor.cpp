@@ -1,0 +1,154 @@
+// A stand-in for the instrument maker's I/O library, built as a real shared
+// library so that the session loads it with dlopen exactly like the real one.
+// A test scripts it through the fakevendor_* entries: it records every write
+// with its END flag, answers reads from a queue and fails a call on demand.
+//
+// Compile definitions remove entries to make the broken variants:
+// FAKEVENDOR_WITHOUT_IREAD (a required entry) and FAKEVENDOR_WITHOUT_OPTIONAL
+// (isettimeout, igetlulist, igetluinfo).
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#define EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+struct Written {
+    std::string data;
+    int end;
+};
+
+struct Failure {
+    int error;
+    std::string text;
+};
+
+struct State {
+    std::deque<std::string> replies;
+    std::vector<Written> writes;
+    std::map<std::string, Failure> failNext;
+    std::map<std::string, int> calls;
+    std::map<int, std::string> errorTexts;
+    std::string lastAddress;
+    long lastTimeout = -1;
+    int lastErrno = 0;
+    int nextId = 1;
+    unsigned long claimExtra = 0;
+    int luList[3] = {7, 8, -1};
+};
+
+State& S()
+{
+    static State state;
+    return state;
+}
+
+// Counts the call and returns the scripted error for it, or 0.
+int Scripted(const char* entry)
+{
+    ++S().calls[entry];
+    auto failure = S().failNext.find(entry);
+    if (failure == S().failNext.end())
+        return 0;
+    const int error = failure->second.error;
+    S().errorTexts[error] = failure->second.text;
+    S().lastErrno = error;
+    S().failNext.erase(failure);
+    return error;
+}
+
+} // namespace
+
+// ---- scripting interface for tests ----
+EXPORT void fakevendor_reset() { S() = State(); }
+EXPORT void fakevendor_queue_reply(const char* data, unsigned long length) { S().replies.emplace_back(data, length); }
+EXPORT void fakevendor_fail_next(const char* entry, int error, const char* text) { S().failNext[entry] = {error, text}; }
+EXPORT void fakevendor_claim_extra(unsigned long bytes) { S().claimExtra = bytes; }
+EXPORT int fakevendor_write_count() { return static_cast<int>(S().writes.size()); }
+EXPORT const char* fakevendor_write_data(int index, unsigned long* length, int* end)
+{
+    const Written& written = S().writes.at(static_cast<size_t>(index));
+    *length = written.data.size();
+    *end = written.end;
+    return written.data.data();
+}
+EXPORT int fakevendor_call_count(const char* entry) { return S().calls[entry]; }
+EXPORT long fakevendor_last_timeout() { return S().lastTimeout; }
+EXPORT const char* fakevendor_last_address() { return S().lastAddress.c_str(); }
+
+// ---- the library's interface ----
+EXPORT int iopen(const char* address)
+{
+    S().lastAddress = address;
+    return Scripted("iopen") ? 0 : S().nextId++;
+}
+
+EXPORT int iwrite(int, const char* buffer, unsigned long length, int end, unsigned long* actual)
+{
+    if (const int error = Scripted("iwrite"))
+        return error;
+    S().writes.push_back({std::string(buffer, length), end});
+    if (actual)
+        *actual = length;
+    return 0;
+}
+
+#ifndef FAKEVENDOR_WITHOUT_IREAD
+EXPORT int iread(int, char* buffer, unsigned long size, int* reason, unsigned long* actual)
+{
+    if (const int error = Scripted("iread"))
+        return error;
+    std::string reply;
+    if (!S().replies.empty()) {
+        reply = S().replies.front();
+        S().replies.pop_front();
+    }
+    const unsigned long count = std::min<unsigned long>(reply.size(), size);
+    std::memcpy(buffer, reply.data(), count);
+    if (reason)
+        *reason = 4; // end of message
+    if (actual)
+        *actual = count + S().claimExtra;
+    return 0;
+}
+#endif
+
+EXPORT int itermchr(int, int) { return Scripted("itermchr"); }
+EXPORT int iclose(int) { return Scripted("iclose"); }
+EXPORT int iclear(int) { return Scripted("iclear"); }
+EXPORT int itimeout(int, long) { return Scripted("itimeout"); }
+EXPORT int igeterrno() { return S().lastErrno; }
+EXPORT const char* igeterrstr(int error)
+{
+    auto text = S().errorTexts.find(error);
+    return text == S().errorTexts.end() ? "Unknown error" : text->second.c_str();
+}
+
+#ifndef FAKEVENDOR_WITHOUT_OPTIONAL
+EXPORT int isettimeout(int, long milliseconds)
+{
+    S().lastTimeout = milliseconds;
+    return Scripted("isettimeout");
+}
+
+EXPORT int igetlulist(int** units)
+{
+    *units = S().luList;
+    return Scripted("igetlulist");
+}
+
+EXPORT int igetluinfo(int unit, void* record)
+{
+    if (const int error = Scripted("igetluinfo"))
+        return error;
+    std::memcpy(record, &unit, sizeof unit);
+    const std::string name = "zqib" + std::to_string(unit);
+    std::strncpy(static_cast<char*>(record) + sizeof unit, name.c_str(), 31);
+    return 0;
+}
+#endif
