@@ -71,3 +71,14 @@ int TextToInt(const char* text)
         return INT_MIN;
     return static_cast<int>(value);
 }
+
+int TruncateToInt(double value)
+{
+    if (value != value)
+        return 0;
+    if (value >= 2147483647.0)
+        return INT_MAX;
+    if (value <= -2147483648.0)
+        return INT_MIN;
+    return static_cast<int>(value);
+}

@@ -19,3 +19,7 @@ inline double TextToDouble(const std::string& text) { return TextToDouble(text.c
 // 0 when the text does not start with a number.
 int TextToInt(const char* text);
 inline int TextToInt(const std::string& text) { return TextToInt(text.c_str()); }
+
+// A double truncated toward zero like a C cast, but defined for every input:
+// NaN gives 0 and values beyond the int range are clamped.
+int TruncateToInt(double value);

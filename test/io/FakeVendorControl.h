@@ -4,6 +4,8 @@
 // same handle the session gets, so both see one state).
 
 #include <cstdlib>
+#include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,10 @@ struct VendorWrite {
     std::string data;
     bool end;
     bool operator==(const VendorWrite&) const = default;
+    friend void PrintTo(const VendorWrite& write, std::ostream* out)
+    {
+        *out << '"' << write.data << '"' << (write.end ? " END" : " no END");
+    }
 };
 
 class FakeVendorControl {
@@ -31,9 +37,12 @@ public:
     {
         Call<void (*)(const char*, unsigned long)>("fakevendor_queue_reply")(reply.data(), reply.size());
     }
-    void FailNext(const char* entry, int error, const char* text)
+    // The next call of entry fails with error, whose library text is text.
+    void FailNext(const char* entry, int error, const char* text) { FailAfter(entry, 0, error, text); }
+    // The call of entry after callsBefore successful ones fails.
+    void FailAfter(const char* entry, int callsBefore, int error, const char* text)
     {
-        Call<void (*)(const char*, int, const char*)>("fakevendor_fail_next")(entry, error, text);
+        Call<void (*)(const char*, int, int, const char*)>("fakevendor_fail_after")(entry, callsBefore, error, text);
     }
     void ClaimExtra(unsigned long bytes) { Call<void (*)(unsigned long)>("fakevendor_claim_extra")(bytes); }
     std::vector<VendorWrite> Writes()
@@ -58,6 +67,7 @@ public:
     }
     int CallCount(const char* entry) { return Call<int (*)(const char*)>("fakevendor_call_count")(entry); }
     long LastTimeout() { return Call<long (*)()>("fakevendor_last_timeout")(); }
+    long TimeoutAtLastRead() { return Call<long (*)()>("fakevendor_timeout_at_last_read")(); }
     std::string LastAddress() { return Call<const char* (*)()>("fakevendor_last_address")(); }
 
 private:

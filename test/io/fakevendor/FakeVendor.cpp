@@ -26,6 +26,7 @@ struct Written {
 struct Failure {
     int error;
     std::string text;
+    int callsBefore; // successful calls still to come before the failure
 };
 
 struct State {
@@ -36,6 +37,7 @@ struct State {
     std::map<int, std::string> errorTexts;
     std::string lastAddress;
     long lastTimeout = -1;
+    long timeoutAtLastRead = -1;
     int lastErrno = 0;
     int nextId = 1;
     unsigned long claimExtra = 0;
@@ -55,6 +57,10 @@ int Scripted(const char* entry)
     auto failure = S().failNext.find(entry);
     if (failure == S().failNext.end())
         return 0;
+    if (failure->second.callsBefore > 0) {
+        --failure->second.callsBefore;
+        return 0;
+    }
     const int error = failure->second.error;
     S().errorTexts[error] = failure->second.text;
     S().lastErrno = error;
@@ -67,7 +73,10 @@ int Scripted(const char* entry)
 // ---- scripting interface for tests ----
 EXPORT void fakevendor_reset() { S() = State(); }
 EXPORT void fakevendor_queue_reply(const char* data, unsigned long length) { S().replies.emplace_back(data, length); }
-EXPORT void fakevendor_fail_next(const char* entry, int error, const char* text) { S().failNext[entry] = {error, text}; }
+EXPORT void fakevendor_fail_after(const char* entry, int callsBefore, int error, const char* text)
+{
+    S().failNext[entry] = {error, text, callsBefore};
+}
 EXPORT void fakevendor_claim_extra(unsigned long bytes) { S().claimExtra = bytes; }
 EXPORT int fakevendor_write_count() { return static_cast<int>(S().writes.size()); }
 EXPORT const char* fakevendor_write_data(int index, unsigned long* length, int* end)
@@ -79,6 +88,7 @@ EXPORT const char* fakevendor_write_data(int index, unsigned long* length, int* 
 }
 EXPORT int fakevendor_call_count(const char* entry) { return S().calls[entry]; }
 EXPORT long fakevendor_last_timeout() { return S().lastTimeout; }
+EXPORT long fakevendor_timeout_at_last_read() { return S().timeoutAtLastRead; }
 EXPORT const char* fakevendor_last_address() { return S().lastAddress.c_str(); }
 
 // ---- the library's interface ----
@@ -101,6 +111,7 @@ EXPORT int iwrite(int, const char* buffer, unsigned long length, int end, unsign
 #ifndef FAKEVENDOR_WITHOUT_IREAD
 EXPORT int iread(int, char* buffer, unsigned long size, int* reason, unsigned long* actual)
 {
+    S().timeoutAtLastRead = S().lastTimeout;
     if (const int error = Scripted("iread"))
         return error;
     std::string reply;
