@@ -61,6 +61,14 @@ double TextToDouble(const char* text)
     return strtod_l(text, nullptr, CLocale());
 }
 
+double TextToDouble(const char* text, const char** end)
+{
+    char* stop = nullptr;
+    const double value = strtod_l(text, &stop, CLocale());
+    *end = stop;
+    return value;
+}
+
 int TextToInt(const char* text)
 {
     errno = 0;

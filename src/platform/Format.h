@@ -14,6 +14,8 @@ std::string FormatV(const char* format, va_list args);
 // prefix that forms a number read, the rest ignored; 0 when there is none.
 double TextToDouble(const char* text);
 inline double TextToDouble(const std::string& text) { return TextToDouble(text.c_str()); }
+// The same, telling where the number ended (text itself when there is none).
+double TextToDouble(const char* text, const char** end);
 
 // strtol semantics (base 10) under the C locale, clamped to the int range;
 // 0 when the text does not start with a number.

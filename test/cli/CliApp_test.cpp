@@ -1,0 +1,140 @@
+#include "CliApp.h"
+
+#include <array>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "FakeVendorControl.h"
+
+namespace {
+
+struct CliRun {
+    int exit;
+    std::string out;
+    std::string err;
+};
+
+CliRun RunTool(const std::vector<std::string>& args)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    const int exit = RunCli(args, out, err);
+    return {exit, out.str(), err.str()};
+}
+
+TEST(Cli, ExitStatusesAndMessages)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"set", "voltage", "120"}, CLI_OK, ""},
+        {{"set", "voltage", "300.518"}, CLI_OUT_OF_LIMITS,
+         "set voltage: value outside the source's limits; nothing sent\n"},
+        {{"set", "voltage", "12O"}, CLI_USAGE, "set voltage: expected a number\n"},
+        {{"set", "coupling", "yes"}, CLI_USAGE, "set coupling: expected dc or ac\n"},
+        {{"set", "volume", "3"}, CLI_USAGE, "unknown setting \"volume\"\n"},
+        {{"set", "voltage"}, CLI_USAGE, "usage: set voltage VOLTS [--triggered]\n"},
+        {{"get", "volume"}, CLI_USAGE, "unknown setting \"volume\"\n"},
+        {{"frobnicate"}, CLI_USAGE, "acsrc-cli: unknown command \"frobnicate\"\nTry acsrc-cli --help.\n"},
+        {{}, CLI_USAGE, "acsrc-cli: no command given\nTry acsrc-cli --help.\n"},
+        {{"--address", "40", "idn"}, CLI_USAGE,
+         "acsrc-cli: --address takes a whole number from 0 to 32\nTry acsrc-cli --help.\n"},
+        {{"--io", "usb", "idn"}, CLI_USAGE, "acsrc-cli: unknown io \"usb\"\nTry acsrc-cli --help.\n"},
+        {{"--io", "ni", "idn"}, CLI_FAILURE,
+         "Cannot open the connection (status 204): The NI-488.2 GPIB transport is not available in this version.\n"},
+        {{"set", "select-output", "4"}, CLI_FAILURE, "set select-output failed (status 1)\n"},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = RunTool(c.args);
+        EXPECT_EQ(run.exit, c.exit) << testing::PrintToString(c.args);
+        EXPECT_EQ(run.err, c.err) << testing::PrintToString(c.args);
+    }
+}
+
+TEST(Cli, LogShowsCommandsSent)
+{
+    const CliRun run = RunTool({"--io", "sim", "--log", "set", "dc-offset", "-5", "--triggered"});
+    EXPECT_EQ(run.exit, CLI_OK);
+    EXPECT_EQ(run.err, "-> volt:offs:trig    -5.000\n");
+}
+
+TEST(Cli, HelpListsEveryCommandAndSetting)
+{
+    const CliRun run = RunTool({"--help"});
+    EXPECT_EQ(run.exit, CLI_OK);
+    for (const char* word : {"query TEXT", "write TEXT", "idn", "errors", "limits", "catalog", "set NAME", "get NAME",
+                             "fm-deviation HERTZ", "power-on-state rcl|rst", "couple-all on|off", "--parity"})
+        EXPECT_NE(run.out.find(word), std::string::npos) << word;
+}
+
+class CliOverVendor : public testing::Test {
+protected:
+    CliRun RunVendor(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"--io", "vendor", "--interface", "zqib9", "--address", "7"});
+        return RunTool(args);
+    }
+    FakeVendorControl m_fake;
+};
+
+TEST_F(CliOverVendor, QueryErrorsAndGet)
+{
+    m_fake.QueueReply("ORBECK-TELLIMAR,5203B,0,B.00.13\n");
+    CliRun run = RunVendor({"idn"});
+    EXPECT_EQ(run.exit, CLI_OK);
+    EXPECT_EQ(run.out, "ORBECK-TELLIMAR,5203B,0,B.00.13 \n");
+    EXPECT_EQ(m_fake.LastAddress(), "zqib9,7");
+
+    m_fake.QueueReply("-222,\"Data out of range\"\n");
+    m_fake.QueueReply("0,\"No error\"\n");
+    run = RunVendor({"errors"});
+    EXPECT_EQ(run.out, "-222: Data out of range\n");
+
+    m_fake.QueueReply("+1.20000E+02\n");
+    run = RunVendor({"get", "voltage"});
+    EXPECT_EQ(run.out, "120\n");
+    EXPECT_EQ(m_fake.Writes().back(), (VendorWrite{"Volt?", true}));
+
+    run = RunVendor({"set", "power-on-state", "rcl"});
+    EXPECT_EQ(m_fake.Writes().back(), (VendorWrite{"OUTP:PON:STAT  RCL0", true}));
+}
+
+TEST_F(CliOverVendor, TransferFailureExitsOneWithLibraryText)
+{
+    m_fake.FailAfter("iread", 0, 15, "Timeout occurred");
+    const CliRun run = RunVendor({"get", "frequency"});
+    EXPECT_EQ(run.exit, CLI_FAILURE);
+    EXPECT_EQ(run.err, "Timeout occurred\n");
+}
+
+TEST_F(CliOverVendor, LimitsPrintsEveryLimit)
+{
+    for (const char* reply : {"20", "0", "500", "45", "270", "0", "100", "0", "300", "-300", "180", "-180"})
+        m_fake.QueueReply(reply);
+    const CliRun run = RunVendor({"limits"});
+    EXPECT_EQ(run.exit, CLI_OK);
+    EXPECT_EQ(run.out, "current-max 20\ncurrent-min 0\nfrequency-max 500\nfrequency-min 45\nvoltage-max 270\n"
+                       "voltage-min 0\npeak-current-max 100\npeak-current-min 0\ndc-offset-max 300\n"
+                       "dc-offset-min -300\nphase-max 180\nphase-min -180\n");
+}
+
+TEST(CliProgram, LogSetVoltageFromShell)
+{
+    const std::string command = std::string(ACSRC_CLI_PATH) + " --io sim --log set voltage 120 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    std::array<char, 256> buffer{};
+    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
+        output.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(output, "-> volt   120.000\n");
+}
+
+} // namespace
