@@ -109,7 +109,7 @@ int CInstrumentIO::Open()
     case NiGpib:
         return OpenUnavailable("The NI-488.2 GPIB");
     case SerialPort:
-        return OpenUnavailable("The serial port");
+        return OpenSerial();
     case Simulation:
         m_open = true;
         return IO_OK;
@@ -160,6 +160,24 @@ int CInstrumentIO::OpenVendor()
     return IO_OK;
 }
 
+int CInstrumentIO::OpenSerial()
+{
+    const int dataBits = m_parity == 1 || m_parity == 2 ? 7 : 8;
+    m_serial.Configure(m_comPort, m_baudRate, m_parity, m_timeout, dataBits);
+    if (m_serial.Open() != 0) {
+        SetLastError(IO_OPEN_FAILED, "Failed to open serial port; " + m_serial.GetLastErrorText());
+        return IO_OPEN_FAILED;
+    }
+    // Puts the source in remote state.
+    if (m_serial.Write("SYST:REM") == 0) {
+        TakeLastError(m_serial);
+        m_serial.Close();
+        return 1;
+    }
+    m_open = true;
+    return IO_OK;
+}
+
 int CInstrumentIO::OpenGpib(int ioType, const std::string& name, int address, int timeoutMs)
 {
     m_ioType = ioType;
@@ -183,8 +201,13 @@ int CInstrumentIO::Close()
 {
     ClearLastError();
     int status = IO_OK;
-    if (m_ioType == VendorGpib)
+    if (m_ioType == VendorGpib) {
         status = CloseVendor();
+    } else if (m_ioType == SerialPort && m_open) {
+        status = m_serial.Close();
+        if (status != 0)
+            SetLastError(status, "Failed to close the serial port.");
+    }
     m_open = false;
     return status;
 }
@@ -219,6 +242,12 @@ int CInstrumentIO::Write(const std::string& command)
         return VendorResult(m_vendor.Write(m_vendorSessionId, command.data(), command.size(), true)) == 0
                    ? IO_OK
                    : IO_WRITE_FAILED;
+    case SerialPort:
+        if (m_serial.Write(command) == 0) {
+            TakeLastError(m_serial);
+            return IO_WRITE_FAILED;
+        }
+        return IO_OK;
     case Simulation:
         return IO_OK;
     default:
@@ -247,6 +276,14 @@ int CInstrumentIO::Query(const std::string& command, std::string& reply, int max
         LogCommandText(reply, false);
         return IO_OK;
     }
+    case SerialPort:
+        // The serial reply keeps its newline.
+        if (m_serial.Query(command, reply, maxLen) == 0) {
+            TakeLastError(m_serial);
+            return IO_READ_FAILED;
+        }
+        LogCommandText(reply, false);
+        return IO_OK;
     case Simulation:
         return IO_OK;
     default:
@@ -269,9 +306,14 @@ int CInstrumentIO::ReadRaw(uint8_t* buffer, int maxLen, int& count)
     return IO_OK;
 }
 
-int CInstrumentIO::ReadSerialChunk(uint8_t*, const std::string&, int)
+int CInstrumentIO::ReadSerialChunk(uint8_t* buffer, const std::string& terminators, int maxLen)
 {
-    return 0;
+    if (!m_open || m_ioType != SerialPort || maxLen <= 0)
+        return 0;
+    const int count = m_serial.Read(buffer, terminators, maxLen);
+    if (m_serial.GetLastErrorNumber() != 0)
+        TakeLastError(m_serial);
+    return count;
 }
 
 void CInstrumentIO::DeviceClear()
@@ -283,6 +325,10 @@ void CInstrumentIO::DeviceClear()
     }
     if (m_ioType == VendorGpib && VendorResult(m_vendor.Clear(m_vendorSessionId)) != 0)
         throw CAcSrcException(m_lastErrorNumber, m_lastErrorText);
+    if (m_ioType == SerialPort && m_serial.Purge() != 0) {
+        TakeLastError(m_serial);
+        throw CAcSrcException(m_lastErrorNumber, m_lastErrorText);
+    }
 }
 
 void CInstrumentIO::ShowCommandLog(bool show) { CommandLog::ShowWindow(show); }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "io/IoStatus.h"
+#include "io/SerialPort.h"
 #include "io/VendorLibrary.h"
 
 class ArchiveReader;
@@ -74,6 +75,13 @@ public:
 
 private:
     int OpenVendor();
+    int OpenSerial();
+    // Copies a transport's failure into the last error fields.
+    template <class Port>
+    void TakeLastError(const Port& port)
+    {
+        SetLastError(port.GetLastErrorNumber(), port.GetLastErrorText());
+    }
     int CloseVendor();
     int OpenUnavailable(const char* transport);
     void LogCommandText(const std::string& text, bool sent);
@@ -98,4 +106,5 @@ private:
     std::string m_interfaceName = "zqib7";
     bool m_open = false;
     CVendorLibrary m_vendor;
+    CSerialPort m_serial;
 };

@@ -80,7 +80,6 @@ TEST(InstrumentIO, UnavailableTransportsAndBadType)
     };
     const Case cases[] = {
         {NiGpib, IO_OPEN_FAILED, "The NI-488.2 GPIB transport is not available in this version."},
-        {SerialPort, IO_OPEN_FAILED, "The serial port transport is not available in this version."},
         {7, IO_BAD_TYPE, ""},
     };
     for (const Case& c : cases) {
