@@ -107,7 +107,7 @@ int CInstrumentIO::Open()
     case VendorGpib:
         return OpenVendor();
     case NiGpib:
-        return OpenUnavailable("The NI-488.2 GPIB");
+        return OpenNi();
     case SerialPort:
         return OpenSerial();
     case Simulation:
@@ -118,10 +118,17 @@ int CInstrumentIO::Open()
     }
 }
 
-int CInstrumentIO::OpenUnavailable(const char* transport)
+int CInstrumentIO::OpenNi()
 {
-    SetLastError(IO_OPEN_FAILED, std::string(transport) + " transport is not available in this version.");
-    return IO_OPEN_FAILED;
+    m_ni.Configure(m_timeout, m_address, m_boardIndex);
+    if (m_ni.Open() != 0) {
+        TakeLastError(m_ni);
+        return IO_OPEN_FAILED;
+    }
+    // The driver works in fixed timeout steps; keep the one it settled on.
+    m_timeout = m_ni.GetTimeout();
+    m_open = true;
+    return IO_OK;
 }
 
 int CInstrumentIO::OpenVendor()
@@ -207,6 +214,10 @@ int CInstrumentIO::Close()
         status = m_serial.Close();
         if (status != 0)
             SetLastError(status, "Failed to close the serial port.");
+    } else if (m_ioType == NiGpib && m_open) {
+        status = m_ni.Close();
+        if (status != 0)
+            TakeLastError(m_ni);
     }
     m_open = false;
     return status;
@@ -242,6 +253,12 @@ int CInstrumentIO::Write(const std::string& command)
         return VendorResult(m_vendor.Write(m_vendorSessionId, command.data(), command.size(), true)) == 0
                    ? IO_OK
                    : IO_WRITE_FAILED;
+    case NiGpib:
+        if (m_ni.Write(command) == 0) {
+            TakeLastError(m_ni);
+            return IO_WRITE_FAILED;
+        }
+        return IO_OK;
     case SerialPort:
         if (m_serial.Write(command) == 0) {
             TakeLastError(m_serial);
@@ -276,6 +293,13 @@ int CInstrumentIO::Query(const std::string& command, std::string& reply, int max
         LogCommandText(reply, false);
         return IO_OK;
     }
+    case NiGpib:
+        if (m_ni.Query(command, reply, maxLen) == 0) {
+            TakeLastError(m_ni);
+            return IO_READ_FAILED;
+        }
+        LogCommandText(reply, false);
+        return IO_OK;
     case SerialPort:
         // The serial reply keeps its newline.
         if (m_serial.Query(command, reply, maxLen) == 0) {
@@ -296,7 +320,17 @@ int CInstrumentIO::ReadRaw(uint8_t* buffer, int maxLen, int& count)
     count = 0;
     if (!m_open)
         return IO_NOT_OPEN;
-    if (m_ioType != VendorGpib || maxLen <= 0)
+    if (maxLen <= 0)
+        return IO_OK;
+    if (m_ioType == NiGpib) {
+        count = m_ni.Read(buffer, maxLen, true);
+        if (count == 0) {
+            TakeLastError(m_ni);
+            return IO_READ_FAILED;
+        }
+        return IO_OK;
+    }
+    if (m_ioType != VendorGpib)
         return IO_OK;
     size_t received = 0;
     if (VendorResult(m_vendor.Read(m_vendorSessionId, reinterpret_cast<char*>(buffer), static_cast<size_t>(maxLen),
@@ -325,6 +359,10 @@ void CInstrumentIO::DeviceClear()
     }
     if (m_ioType == VendorGpib && VendorResult(m_vendor.Clear(m_vendorSessionId)) != 0)
         throw CAcSrcException(m_lastErrorNumber, m_lastErrorText);
+    if (m_ioType == NiGpib && m_ni.Clear() != 0) {
+        TakeLastError(m_ni);
+        throw CAcSrcException(m_lastErrorNumber, m_lastErrorText);
+    }
     if (m_ioType == SerialPort && m_serial.Purge() != 0) {
         TakeLastError(m_serial);
         throw CAcSrcException(m_lastErrorNumber, m_lastErrorText);

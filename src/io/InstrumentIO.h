@@ -14,6 +14,7 @@
 #include <string>
 
 #include "io/IoStatus.h"
+#include "io/NiGpibPort.h"
 #include "io/SerialPort.h"
 #include "io/VendorLibrary.h"
 
@@ -76,6 +77,7 @@ public:
 private:
     int OpenVendor();
     int OpenSerial();
+    int OpenNi();
     // Copies a transport's failure into the last error fields.
     template <class Port>
     void TakeLastError(const Port& port)
@@ -83,7 +85,6 @@ private:
         SetLastError(port.GetLastErrorNumber(), port.GetLastErrorText());
     }
     int CloseVendor();
-    int OpenUnavailable(const char* transport);
     void LogCommandText(const std::string& text, bool sent);
     void ClearLastError();
     void SetLastError(int number, std::string text);
@@ -107,4 +108,5 @@ private:
     bool m_open = false;
     CVendorLibrary m_vendor;
     CSerialPort m_serial;
+    CNiGpibPort m_ni;
 };

@@ -26,6 +26,7 @@ CliRun RunTool(const std::vector<std::string>& args)
 
 TEST(Cli, ExitStatusesAndMessages)
 {
+    ::setenv("ACSRC_NI488_LIBRARY", "/nonexistent/libgpib.so.0", 1);
     struct Case {
         std::vector<std::string> args;
         int exit;
@@ -45,8 +46,9 @@ TEST(Cli, ExitStatusesAndMessages)
         {{"--address", "40", "idn"}, CLI_USAGE,
          "acsrc-cli: --address takes a whole number from 0 to 32\nTry acsrc-cli --help.\n"},
         {{"--io", "usb", "idn"}, CLI_USAGE, "acsrc-cli: unknown io \"usb\"\nTry acsrc-cli --help.\n"},
-        {{"--io", "ni", "idn"}, CLI_FAILURE,
-         "Cannot open the connection (status 204): The NI-488.2 GPIB transport is not available in this version.\n"},
+        {{"--io", "ni", "--timeout", "5000", "idn"}, CLI_FAILURE,
+         "Cannot open the connection (status 204): Error in OpenConnection/ibdev(): (GPIB)Board not installed/out of "
+         "device descriptors.\n"},
         {{"set", "select-output", "4"}, CLI_FAILURE, "set select-output failed (status 1)\n"},
     };
     for (const Case& c : cases) {
@@ -54,6 +56,7 @@ TEST(Cli, ExitStatusesAndMessages)
         EXPECT_EQ(run.exit, c.exit) << testing::PrintToString(c.args);
         EXPECT_EQ(run.err, c.err) << testing::PrintToString(c.args);
     }
+    ::unsetenv("ACSRC_NI488_LIBRARY");
 }
 
 TEST(Cli, LogShowsCommandsSent)

@@ -71,7 +71,7 @@ TEST(InstrumentIO, SimulationLogsCommandsAndAnswersEmpty)
     EXPECT_FALSE(io.IsOpen());
 }
 
-TEST(InstrumentIO, UnavailableTransportsAndBadType)
+TEST(InstrumentIO, MissingNiDriverAndBadType)
 {
     struct Case {
         int type;
@@ -79,9 +79,11 @@ TEST(InstrumentIO, UnavailableTransportsAndBadType)
         const char* text;
     };
     const Case cases[] = {
-        {NiGpib, IO_OPEN_FAILED, "The NI-488.2 GPIB transport is not available in this version."},
+        {NiGpib, IO_OPEN_FAILED,
+         "Error in OpenConnection/ibdev(): (GPIB)Board not installed/out of device descriptors."},
         {7, IO_BAD_TYPE, ""},
     };
+    ::setenv("ACSRC_NI488_LIBRARY", "/nonexistent/libgpib.so.0", 1);
     for (const Case& c : cases) {
         CInstrumentIO io;
         io.SetInterface("gpib0", c.type);
@@ -89,6 +91,7 @@ TEST(InstrumentIO, UnavailableTransportsAndBadType)
         EXPECT_EQ(io.GetLastErrorText(), c.text);
         EXPECT_FALSE(io.IsOpen());
     }
+    ::unsetenv("ACSRC_NI488_LIBRARY");
 }
 
 TEST(InstrumentIO, DeviceClearWhenClosedThrows)
