@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "io/IoStatus.h"
 #include "io/NiGpibPort.h"
@@ -71,6 +72,12 @@ public:
     // Throws CAcSrcException on failure.
     void DeviceClear();
 
+    // One step of the auto-detection scan over the candidates of the current
+    // IO type: 0 with a connection open to the next candidate (its interface
+    // name and address filled in), -1 when the candidates are exhausted, or
+    // a library's error number. restart begins at the first candidate.
+    int ScanNext(std::string& interfaceName, int& address, bool restart, double timeoutMs);
+
     // Creates (true) or destroys (false) the command log window.
     void ShowCommandLog(bool show);
 
@@ -78,6 +85,9 @@ private:
     int OpenVendor();
     int OpenSerial();
     int OpenNi();
+    int ScanNextVendor(std::string& interfaceName, int& address, bool restart, int timeoutMs);
+    int ScanNextNi(std::string& interfaceName, int& address, bool restart, int timeoutMs);
+    int ScanNextSerial(bool restart);
     // Copies a transport's failure into the last error fields.
     template <class Port>
     void TakeLastError(const Port& port)
@@ -109,4 +119,14 @@ private:
     CVendorLibrary m_vendor;
     CSerialPort m_serial;
     CNiGpibPort m_ni;
+
+    // Where the auto-detection scan stands between two ScanNext calls.
+    struct ScanPosition {
+        std::vector<int> units; // the maker's library: logical units
+        int unit = -1; // index into units; -1 before the first
+        std::string unitName;
+        int board = 0;   // NI-488.2
+        int address = 0; // next address to try
+        int comPort = 1; // serial
+    } m_scan;
 };

@@ -65,6 +65,17 @@ public:
             texts.push_back(write.data);
         return texts;
     }
+    // Only the listed addresses ("zqib8,12") answer from now on.
+    void AddListener(const char* address) { Call<void (*)(const char*)>("fakevendor_add_listener")(address); }
+    // Every address text the session opened, in order.
+    std::vector<std::string> Opened()
+    {
+        std::vector<std::string> opened;
+        const int count = Call<int (*)()>("fakevendor_opened_count")();
+        for (int i = 0; i < count; ++i)
+            opened.emplace_back(Call<const char* (*)(int)>("fakevendor_opened")(i));
+        return opened;
+    }
     int CallCount(const char* entry) { return Call<int (*)(const char*)>("fakevendor_call_count")(entry); }
     long LastTimeout() { return Call<long (*)()>("fakevendor_last_timeout")(); }
     long TimeoutAtLastRead() { return Call<long (*)()>("fakevendor_timeout_at_last_read")(); }

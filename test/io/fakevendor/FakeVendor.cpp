@@ -42,7 +42,13 @@ struct State {
     int nextId = 1;
     unsigned long claimExtra = 0;
     int luList[3] = {7, 8, -1};
+    // With listeners set, only those addresses ("zqib8,12") answer writes.
+    std::vector<std::string> listeners;
+    std::map<int, std::string> addressOfId;
+    std::vector<std::string> opened;
 };
+
+constexpr int kNoListener = 8;
 
 State& S()
 {
@@ -86,6 +92,9 @@ EXPORT const char* fakevendor_write_data(int index, unsigned long* length, int* 
     *end = written.end;
     return written.data.data();
 }
+EXPORT void fakevendor_add_listener(const char* address) { S().listeners.emplace_back(address); }
+EXPORT int fakevendor_opened_count() { return static_cast<int>(S().opened.size()); }
+EXPORT const char* fakevendor_opened(int index) { return S().opened.at(static_cast<size_t>(index)).c_str(); }
 EXPORT int fakevendor_call_count(const char* entry) { return S().calls[entry]; }
 EXPORT long fakevendor_last_timeout() { return S().lastTimeout; }
 EXPORT long fakevendor_timeout_at_last_read() { return S().timeoutAtLastRead; }
@@ -95,13 +104,24 @@ EXPORT const char* fakevendor_last_address() { return S().lastAddress.c_str(); }
 EXPORT int iopen(const char* address)
 {
     S().lastAddress = address;
-    return Scripted("iopen") ? 0 : S().nextId++;
+    S().opened.emplace_back(address);
+    if (Scripted("iopen"))
+        return 0;
+    S().addressOfId[S().nextId] = address;
+    return S().nextId++;
 }
 
-EXPORT int iwrite(int, const char* buffer, unsigned long length, int end, unsigned long* actual)
+EXPORT int iwrite(int id, const char* buffer, unsigned long length, int end, unsigned long* actual)
 {
     if (const int error = Scripted("iwrite"))
         return error;
+    const auto& listeners = S().listeners;
+    if (!listeners.empty() &&
+        std::find(listeners.begin(), listeners.end(), S().addressOfId[id]) == listeners.end()) {
+        S().errorTexts[kNoListener] = "No listeners";
+        S().lastErrno = kNoListener;
+        return kNoListener;
+    }
     S().writes.push_back({std::string(buffer, length), end});
     if (actual)
         *actual = length;
