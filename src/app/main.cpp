@@ -1,7 +1,9 @@
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QTimer>
 #include <clocale>
 
+#include "app/AcSrcApp.h"
 #include "app/MainFrame.h"
 
 namespace {
@@ -14,7 +16,7 @@ void ScheduleScreenshot(CMainFrame& frame)
     const QString path = qEnvironmentVariable("ACSRC_SCREENSHOT");
     if (path.isEmpty())
         return;
-    QTimer::singleShot(500, &frame, [&frame, path] {
+    QTimer::singleShot(1500, &frame, [&frame, path] {
         const bool saved = frame.grab().save(path);
         QApplication::exit(saved ? 0 : 1);
     });
@@ -24,16 +26,24 @@ void ScheduleScreenshot(CMainFrame& frame)
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    QApplication application(argc, argv);
     // Qt sets the C locale from the environment; commands and files need a
     // decimal point, so numbers are formatted under "C" whatever the user's
     // language is.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("acsrc"));
     QApplication::setOrganizationName(QStringLiteral("acsrc"));
+    QApplication::setApplicationVersion(QStringLiteral(ACSRC_VERSION));
 
-    CMainFrame frame;
-    frame.show();
-    ScheduleScreenshot(frame);
-    return app.exec();
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Controls a programmable AC power source."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A settings file (*.set) to open."));
+    parser.process(application);
+
+    CAcSrcApp app;
+    app.InitInstance(parser.positionalArguments().value(0));
+    ScheduleScreenshot(app.MainFrame());
+    return application.exec();
 }

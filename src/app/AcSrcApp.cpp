@@ -1,0 +1,181 @@
+#include "app/AcSrcApp.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "app/InstrumentFactory.h"
+#include "app/MainFrame.h"
+#include "ui/platform/ProgramTitle.h"
+
+namespace {
+constexpr int kRecentFileCount = 4;
+const QString kFilter = QStringLiteral("AC src settings (*.set)");
+} // namespace
+
+CAcSrcApp::CAcSrcApp() : m_document(std::make_unique<CKestrixDoc>(&MakeInstrument)) {}
+
+CAcSrcApp::~CAcSrcApp() = default;
+
+void CAcSrcApp::InitInstance(const QString& fileToOpen)
+{
+    m_frame = std::make_unique<CMainFrame>(*this);
+    m_prompt.SetParent(m_frame.get());
+    m_progress.SetParent(m_frame.get());
+    const QString startFile = fileToOpen.isEmpty() ? QStringLiteral("default.set") : fileToOpen;
+    // A missing start-up file is the normal first run: no message for it.
+    const bool quietFallback = fileToOpen.isEmpty() && !QFileInfo::exists(startFile);
+    if (quietFallback || !OpenFile(startFile)) {
+        m_document->NewDocument(true, nullptr);
+        m_document->Instrument().Open();
+    }
+    m_frame->UpdateRecentFiles(RecentFiles());
+    UpdateTitle();
+    m_frame->resize(1000, 640);
+    m_frame->show();
+    m_document->UpdateAllViews(HINT_REFRESH);
+}
+
+bool CAcSrcApp::OpenFile(const QString& path)
+{
+    const auto result = m_document->LoadFile(path.toLocal8Bit().toStdString());
+    if (result == CKestrixDoc::LoadResult::Loaded)
+        AddRecentFile(path);
+    UpdateTitle();
+    m_document->UpdateAllViews(HINT_REFRESH);
+    return result == CKestrixDoc::LoadResult::Loaded;
+}
+
+bool CAcSrcApp::SaveModified()
+{
+    if (!m_document->IsModified())
+        return true;
+    const QString name = m_document->GetPathName().empty()
+                             ? QStringLiteral("Untitled")
+                             : QFileInfo(QString::fromLocal8Bit(m_document->GetPathName())).fileName();
+    const auto answer = QMessageBox::question(m_frame.get(), ProgramTitle(), tr("Save changes to %1?").arg(name),
+                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel)
+        return false;
+    if (answer == QMessageBox::No)
+        return true;
+    QString path = QString::fromLocal8Bit(m_document->GetPathName());
+    if (path.isEmpty())
+        path = QFileDialog::getSaveFileName(m_frame.get(), {}, {}, kFilter);
+    return !path.isEmpty() && SaveTo(path);
+}
+
+void CAcSrcApp::OnFileNew()
+{
+    if (!SaveModified())
+        return;
+    m_document->NewDocument(true, nullptr);
+    m_document->Instrument().Open();
+    UpdateTitle();
+    m_document->UpdateAllViews(HINT_REFRESH);
+}
+
+void CAcSrcApp::OnFileOpen()
+{
+    if (!SaveModified())
+        return;
+    const QString path = QFileDialog::getOpenFileName(m_frame.get(), {}, {}, kFilter);
+    if (!path.isEmpty())
+        OpenFile(path);
+}
+
+void CAcSrcApp::OnFileSave()
+{
+    if (m_document->GetPathName().empty())
+        OnFileSaveAs();
+    else
+        SaveTo(QString::fromLocal8Bit(m_document->GetPathName()));
+}
+
+void CAcSrcApp::OnFileSaveAs()
+{
+    QString path = QFileDialog::getSaveFileName(m_frame.get(), {}, {}, kFilter);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".set");
+    SaveTo(path);
+}
+
+bool CAcSrcApp::SaveTo(const QString& path)
+{
+    if (!m_document->SaveFile(path.toLocal8Bit().toStdString()))
+        return false;
+    AddRecentFile(path);
+    UpdateTitle();
+    return true;
+}
+
+void CAcSrcApp::OnIoConfiguration() {}
+
+void CAcSrcApp::OnSimulatedOperation()
+{
+    m_document->NewDocument(!m_document->IsSimulated(), nullptr);
+    m_document->Instrument().Open();
+    m_frame->UpdateCommandStates();
+    m_document->UpdateAllViews(HINT_REFRESH);
+}
+
+void CAcSrcApp::OnRefreshInstrumentState() { m_document->UpdateAllViews(HINT_REFRESH); }
+
+void CAcSrcApp::OnResetSource()
+{
+    try {
+        BusyCursor busy;
+        CACPowerSource& source = m_document->Instrument();
+        source.DeviceClear();
+        source.Reset();
+        source.Session().Write("ABORT");
+    } catch (const CAcSrcException& e) {
+        ShowPrompt(e.GetMessage(), PromptIcon::Error);
+        return;
+    }
+    m_document->UpdateAllViews(HINT_REFRESH);
+}
+
+void CAcSrcApp::OnAbout()
+{
+    QMessageBox::about(m_frame.get(), QStringLiteral("About RU Vezidi RAD"),
+                       QStringLiteral("RU Vezidi RAD\nAC power source control program\nVersion %1")
+                           .arg(QApplication::applicationVersion()));
+}
+
+QStringList CAcSrcApp::RecentFiles()
+{
+    QStringList files;
+    for (int i = 1; i <= kRecentFileCount; ++i) {
+        const QString file = m_profile.Settings().value(QStringLiteral("Recent File List/File%1").arg(i)).toString();
+        if (!file.isEmpty())
+            files << file;
+    }
+    return files;
+}
+
+void CAcSrcApp::AddRecentFile(const QString& path)
+{
+    QStringList files = RecentFiles();
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    files.removeAll(absolute);
+    files.prepend(absolute);
+    while (files.size() > kRecentFileCount)
+        files.removeLast();
+    for (int i = 0; i < kRecentFileCount; ++i)
+        m_profile.Settings().setValue(QStringLiteral("Recent File List/File%1").arg(i + 1), files.value(i));
+    if (m_frame)
+        m_frame->UpdateRecentFiles(files);
+}
+
+void CAcSrcApp::UpdateTitle()
+{
+    const QString name = m_document->GetPathName().empty()
+                             ? QStringLiteral("Untitled")
+                             : QFileInfo(QString::fromLocal8Bit(m_document->GetPathName())).fileName();
+    m_frame->setWindowTitle(name + QStringLiteral(" - ") + ProgramTitle());
+    m_frame->UpdateCommandStates();
+}

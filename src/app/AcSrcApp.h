@@ -1,0 +1,61 @@
+#pragma once
+// The application: installs the Qt implementations of the platform services,
+// creates the document, the main frame and the main view, opens the start-up
+// file, and carries out the document's menu commands.
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "app/KestrixDoc.h"
+#include "ui/platform/PleaseWaitDlg.h"
+#include "ui/platform/QtBusyIndicator.h"
+#include "ui/platform/QtProfile.h"
+#include "ui/platform/QtPrompt.h"
+
+class CMainFrame;
+
+class CAcSrcApp : public QObject {
+    Q_OBJECT
+public:
+    CAcSrcApp();
+    ~CAcSrcApp() override;
+
+    // Start-up: the named file, else "default.set" in the working directory,
+    // else a new simulated document. Shows the main window.
+    void InitInstance(const QString& fileToOpen);
+
+    CKestrixDoc& Document() { return *m_document; }
+    CMainFrame& MainFrame() { return *m_frame; }
+
+    bool OpenFile(const QString& path);
+    // Asks to save a modified document; false when the user cancelled.
+    bool SaveModified();
+
+    void OnFileNew();
+    void OnFileOpen();
+    void OnFileSave();
+    void OnFileSaveAs();
+    void OnIoConfiguration();
+    void OnSimulatedOperation();
+    void OnRefreshInstrumentState();
+    void OnResetSource();
+    void OnAbout();
+
+private:
+    bool SaveTo(const QString& path);
+    void AddRecentFile(const QString& path);
+    QStringList RecentFiles();
+    void UpdateTitle();
+
+    QtProfile m_profile;
+    QtPrompt m_prompt;
+    QtProgressWindow m_progress;
+    QtBusyIndicator m_busy;
+    ScopedService<Profile> m_profileScope{m_profile};
+    ScopedService<Prompt> m_promptScope{m_prompt};
+    ScopedService<ProgressWindow> m_progressScope{m_progress};
+    ScopedService<BusyIndicator> m_busyScope{m_busy};
+    std::unique_ptr<CKestrixDoc> m_document;
+    std::unique_ptr<CMainFrame> m_frame;
+};
