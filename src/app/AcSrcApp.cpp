@@ -7,6 +7,7 @@
 
 #include "app/InstrumentFactory.h"
 #include "app/MainFrame.h"
+#include "io/IoConfigDlg.h"
 #include "ui/platform/ProgramTitle.h"
 
 namespace {
@@ -112,13 +113,28 @@ bool CAcSrcApp::SaveTo(const QString& path)
     return true;
 }
 
-void CAcSrcApp::OnIoConfiguration() {}
+QtIoConfigurationDialog CAcSrcApp::IoDialog()
+{
+    return QtIoConfigurationDialog([this]() -> CACPowerSource& { return m_document->Instrument(); }, m_frame.get());
+}
+
+void CAcSrcApp::OnIoConfiguration()
+{
+    QtIoConfigurationDialog dialog = IoDialog();
+    m_document->RunIoConfiguration(dialog);
+    m_frame->UpdateCommandStates();
+}
 
 void CAcSrcApp::OnSimulatedOperation()
 {
-    m_document->NewDocument(!m_document->IsSimulated(), nullptr);
-    m_document->Instrument().Open();
+    // Simulated now: go live and configure the connection at once.
+    const bool goLive = m_document->IsSimulated();
+    QtIoConfigurationDialog dialog = IoDialog();
+    m_document->NewDocument(!goLive, &dialog);
+    if (!goLive)
+        m_document->Instrument().Open();
     m_frame->UpdateCommandStates();
+    UpdateTitle();
     m_document->UpdateAllViews(HINT_REFRESH);
 }
 

@@ -14,6 +14,7 @@
 #include "ui/platform/QtPrompt.h"
 
 class CMainFrame;
+class QtIoConfigurationDialog;
 
 class CAcSrcApp : public QObject {
     Q_OBJECT
@@ -44,6 +45,7 @@ public:
 
 private:
     bool SaveTo(const QString& path);
+    QtIoConfigurationDialog IoDialog();
     void AddRecentFile(const QString& path);
     QStringList RecentFiles();
     void UpdateTitle();

@@ -1,0 +1,129 @@
+#include "app/IoConfigCheck.h"
+
+#include "instrument/AcPowerSource.h"
+#include "platform/Format.h"
+#include "platform/Progress.h"
+#include "platform/Prompt.h"
+
+namespace {
+
+constexpr double kProbeTimeoutMs = 2000;
+constexpr int kDetectedSerialTimeoutMs = 10000;
+
+constexpr const char* kWrongInformation = "You did connect a Quorvan AC Sources with wrong information.";
+constexpr const char* kNoEquipment = "You did not connect a any quipment.";
+constexpr const char* kNoneOfOurs = "You did connect a none of Quorvan AC Sources. Are you continue?";
+constexpr const char* kNoneOfOursWrongInformation =
+    "You did connect a none of Quorvan AC Sources with wrong information.";
+constexpr const char* kNotConnected = "You did not connect any Quorvan AC Sources.";
+constexpr const char* kNothingFound =
+    "Auto-Detect did not find any Quorvan AC Sources connected to this computer Please check the interface "
+    "connections and make sure the proper drivers are installed and working.";
+
+bool SerialValuesMatch(const CInstrumentIO& session, const IoDialogValues& values)
+{
+    return values.baudRate == session.GetBaudRate() && values.comPort == session.GetComPort() &&
+           values.parity == session.GetParity();
+}
+
+bool TestSerialChoice(CACPowerSource& source, const IoDialogValues& values)
+{
+    CInstrumentIO& session = source.Session();
+    session.SetInterface(session.GetInterfaceName(), SerialPort);
+    std::string name;
+    int address = 0;
+    if (source.AutoDetect(name, address, true, kProbeTimeoutMs) == 0) {
+        if (SerialValuesMatch(session, values))
+            return true;
+        ShowPrompt(kWrongInformation, PromptIcon::Warning);
+        return false;
+    }
+    if (session.ScanNext(name, address, true, kProbeTimeoutMs) != 0) {
+        ShowPrompt(kNoEquipment, PromptIcon::Question, PromptButtons::YesNo);
+        return false;
+    }
+    if (CACPowerSource::IsSupportedIdentity(source.QueryText("*IDN?")))
+        return true;
+    if (SerialValuesMatch(session, values))
+        return ShowPrompt(kNoneOfOurs, PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::No;
+    ShowPrompt(kNoneOfOursWrongInformation, PromptIcon::Warning);
+    return false;
+}
+
+bool TestGpibChoice(CACPowerSource& source, const IoDialogValues& values)
+{
+    if (source.OpenGpib(values.ioType, values.interfaceName, values.address, static_cast<int>(kProbeTimeoutMs)) != 0) {
+        ShowPrompt(kNotConnected, PromptIcon::Warning);
+        return false;
+    }
+    if (CACPowerSource::IsSupportedIdentity(source.QueryText("*IDN?")))
+        return true;
+    return ShowPrompt(kNoneOfOurs, PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::No;
+}
+
+std::string FoundQuestion(CACPowerSource& source, int ioType, const std::string& name, int address)
+{
+    const std::string model = source.GetModelFromIdn();
+    if (ioType == SerialPort)
+        return Format("Found an Quorvan %s power supply on Serial Port COM%d\nWould you like to use this power supply?",
+                      model.c_str(), source.Session().GetComPort());
+    return Format("Found an Quorvan %s power supply on %s, %s address %d\nWould you like to use this power supply?",
+                  model.c_str(), ioType == VendorGpib ? "ZQIB" : "GPIB", name.c_str(), address);
+}
+
+} // namespace
+
+bool TestIoChoice(CACPowerSource& source, IoDialogValues& values)
+{
+    // A source the user accepted from Auto-Detect has just been tried.
+    if (values.autoDetected)
+        return true;
+    return values.ioType == SerialPort ? TestSerialChoice(source, values) : TestGpibChoice(source, values);
+}
+
+bool AutoDetectSource(CACPowerSource& source, IoDialogValues& values)
+{
+    values.autoDetected = false;
+    BusyCursor busy;
+    CInstrumentIO& session = source.Session();
+    const int notedType = session.GetIoType();
+    const std::string notedName = session.GetInterfaceName();
+    const int notedAddress = session.GetAddress();
+
+    for (const int ioType : {VendorGpib, NiGpib, SerialPort}) {
+        source.Close();
+        session.SetInterface(session.GetInterfaceName(), ioType);
+        std::string name;
+        int address = 0;
+        if (source.AutoDetect(name, address, true, kProbeTimeoutMs) != 0)
+            continue;
+        if (ShowPrompt(FoundQuestion(source, ioType, name, address), PromptIcon::Question, PromptButtons::YesNo) !=
+            PromptAnswer::Yes)
+            continue;
+        values.ioType = ioType;
+        values.interfaceName = name;
+        if (ioType == SerialPort) {
+            values.comPort = session.GetComPort();
+            values.baudRate = session.GetBaudRate();
+            values.parity = session.GetParity();
+            values.boardIndex = session.GetBoardIndex();
+            values.timeout = kDetectedSerialTimeoutMs;
+        } else {
+            values.address = address;
+            // The scan found the source on this board; opening with another
+            // board index would miss it.
+            if (ioType == NiGpib)
+                values.boardIndex = session.GetBoardIndex();
+        }
+        values.autoDetected = true;
+        return true;
+    }
+
+    source.Close();
+    session.SetInterface(notedName, notedType);
+    session.SetAddress(notedAddress);
+    if (notedType == Simulation)
+        source.Open();
+    ShowPrompt(kNothingFound, PromptIcon::Warning);
+    return false;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The I/O configuration dialog: the transport and its parameters, tested
+// against the connected instrument before OK accepts them, and Auto-Detect,
+// which searches every transport for a supported source.
+
+#include <QDialog>
+#include <functional>
+
+#include "app/IoConfiguration.h"
+
+class CACPowerSource;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+class CIoConfigDlg : public QDialog {
+    Q_OBJECT
+public:
+    CIoConfigDlg(CACPowerSource& source, IoDialogValues values, QWidget* parent = nullptr);
+
+    const IoDialogValues& Values() const { return m_values; }
+
+    // The controls, named after their labels (also for tests).
+    QComboBox* IoTypeList() const { return m_ioType; }
+    QSpinBox* AddressSpin() const { return m_address; }
+    QSpinBox* TimeoutSpin() const { return m_timeout; }
+    QLineEdit* InterfaceEdit() const { return m_interfaceName; }
+    QComboBox* ComPortList() const { return m_comPort; }
+    QComboBox* BaudList() const { return m_baudRate; }
+    QComboBox* ParityList() const { return m_parity; }
+    QSpinBox* BoardSpin() const { return m_boardIndex; }
+    QPushButton* AutoDetectButton() const { return m_autoDetect; }
+
+    void accept() override; // OK: tests the choice first
+    void OnAutoDetect();
+
+private:
+    void OnSelchangeIoType(int index);
+    void ShowValues();
+    void TakeValues();
+
+    CACPowerSource& m_source;
+    IoDialogValues m_values;
+    QComboBox* m_ioType;
+    QSpinBox* m_address;
+    QSpinBox* m_timeout;
+    QLineEdit* m_interfaceName;
+    QComboBox* m_comPort;
+    QComboBox* m_baudRate;
+    QComboBox* m_parity;
+    QSpinBox* m_boardIndex;
+    QPushButton* m_autoDetect;
+};
+
+// The dialog as the document's I/O configuration loop uses it.
+class QtIoConfigurationDialog : public IoConfigurationDialog {
+public:
+    QtIoConfigurationDialog(std::function<CACPowerSource&()> source, QWidget* parent)
+        : m_source(std::move(source)), m_parent(parent)
+    {
+    }
+    bool Run(IoDialogValues& values) override;
+
+private:
+    std::function<CACPowerSource&()> m_source;
+    QWidget* m_parent;
+};
