@@ -129,12 +129,14 @@ TEST_F(FileCommands, ShowReportsWhatItCannotRead)
     WriteFileBytesAtomically(Path("bad.wfm"), {3, 'a', 'b', 'c'});
     WriteFileBytesAtomically(Path("bad.mpf"), {3, 'a', 'b', 'c'});
     WriteFileBytesAtomically(Path("notes.txt"), {'h', 'i'});
+    std::filesystem::create_directories(Path("folder.tls"));
     struct {
         std::string path;
         int exitCode;
         std::string message;
     } const cases[] = {
         {Path("missing.tls"), 1, "acsrc-cli: Cannot open \"" + Path("missing.tls") + "\": No such file or directory.\n"},
+        {Path("folder.tls"), 1, "acsrc-cli: Cannot read \"" + Path("folder.tls") + "\": Is a directory.\n"},
         {Path("bad.tls"), 1,
          "acsrc-cli: " + Path("bad.tls") +
              ": not a valid transient list: Unexpected end of file reading a 32-bit value at byte 0.\n"},
