@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <memory>
 #include <unistd.h>
 
 #include "platform/Format.h"
@@ -12,6 +12,10 @@ namespace {
 constexpr uint16_t kNewClassTag = 0xFFFF;
 constexpr uint16_t kClassTagFlag = 0x8000;
 constexpr uint16_t kWideStringMarker = 0xFFFE;
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
 } // namespace
 
 void ArchiveWriter::WriteByte(uint8_t value) { m_bytes.push_back(value); }
@@ -198,12 +202,19 @@ void ArchiveReader::ReadObjectTag(const std::string& className, uint16_t schema)
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
+    // C stdio rather than a stream: a stream buffer throws its own exception
+    // type when a read fails (a directory, an I/O error), which callers that
+    // expect ArchiveError would not catch.
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file)
         throw ArchiveError(Format("Cannot open \"%s\": %s.", path.c_str(), std::strerror(errno)));
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad())
-        throw ArchiveError(Format("Cannot read \"%s\".", path.c_str()));
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[65536];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + count);
+    if (std::ferror(file.get()))
+        throw ArchiveError(Format("Cannot read \"%s\": %s.", path.c_str(), std::strerror(errno)));
     return bytes;
 }
 

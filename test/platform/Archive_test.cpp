@@ -1,6 +1,7 @@
 #include "platform/Archive.h"
 
 #include <cmath>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -114,6 +115,34 @@ TEST(Archive, LargeCountUsesEscape)
     EXPECT_EQ(writer.Bytes(), Bytes({0xFF, 0xFF, 0, 0, 1, 0}));
     ArchiveReader reader(writer.Bytes());
     EXPECT_EQ(reader.ReadCount(), 0x10000u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ArchiveFiles, ReadFailuresAreArchiveErrors)
+{
+    const auto folder = std::filesystem::path(testing::TempDir()) / "archive_files";
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "bytes.bin").string();
+    WriteFileBytesAtomically(path, Bytes({1, 2, 0, 255}));
+    EXPECT_EQ(ReadFileBytes(path), Bytes({1, 2, 0, 255}));
+
+    const std::string missing = (folder / "missing.bin").string();
+    try {
+        ReadFileBytes(missing);
+        FAIL() << "read a missing file";
+    } catch (const ArchiveError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot open \"" + missing + "\": No such file or directory.");
+    }
+    // A folder opens but cannot be read; that too is an ArchiveError.
+    try {
+        ReadFileBytes(folder.string());
+        FAIL() << "read a folder";
+    } catch (const ArchiveError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot read \"" + folder.string() + "\": Is a directory.");
+    }
 }
 
 } // namespace

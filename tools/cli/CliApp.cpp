@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "CliArguments.h"
+#include "cli/FileCommands.h"
 #include "SourceCommands.h"
 #include "instrument/AcPowerSource.h"
 #include "platform/CommandLog.h"
@@ -165,6 +166,9 @@ void PrintHelp(std::ostream& out)
            "Commands:\n";
     for (const auto& entry : Commands())
         out << "  " << entry.second.usage << '\n';
+    out << "  show FILE         print a *.tls, *.wfm or *.mpf file as JSON\n"
+           "  export FILE.wfm --voltage|--harmonics --tab|--comma OUT.txt\n"
+           "                    write the waveform's text export\n";
     out << "\nSettings for set:\n";
     for (const auto& line : SettingUsageLines())
         out << "  " << line << '\n';
@@ -206,6 +210,18 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         err << "acsrc-cli: no command given\nTry acsrc-cli --help.\n";
         return CLI_USAGE;
     }
+    // Commands on files need no connection.
+    const std::vector<std::string>& words = arguments->command;
+    if (words[0] == "show") {
+        if (words.size() != 2) {
+            err << "usage: acsrc-cli show FILE\n";
+            return CLI_USAGE;
+        }
+        return RunShowFile(words[1], out, err);
+    }
+    if (words[0] == "export")
+        return RunExportWaveform(std::vector<std::string>(words.begin() + 1, words.end()), err);
+
     const auto command = Commands().find(arguments->command[0]);
     if (command == Commands().end()) {
         err << "acsrc-cli: unknown command \"" << arguments->command[0] << "\"\nTry acsrc-cli --help.\n";
