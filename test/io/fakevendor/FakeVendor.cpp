@@ -38,6 +38,7 @@ struct State {
     std::string lastAddress;
     long lastTimeout = -1;
     long timeoutAtLastRead = -1;
+    unsigned long lastReadSize = 0;
     int lastErrno = 0;
     int nextId = 1;
     unsigned long claimExtra = 0;
@@ -89,6 +90,7 @@ EXPORT const char* fakevendor_write_data(int index, unsigned long* length, int* 
 EXPORT int fakevendor_call_count(const char* entry) { return S().calls[entry]; }
 EXPORT long fakevendor_last_timeout() { return S().lastTimeout; }
 EXPORT long fakevendor_timeout_at_last_read() { return S().timeoutAtLastRead; }
+EXPORT unsigned long fakevendor_last_read_size() { return S().lastReadSize; }
 EXPORT const char* fakevendor_last_address() { return S().lastAddress.c_str(); }
 
 // ---- the library's interface ----
@@ -112,6 +114,7 @@ EXPORT int iwrite(int, const char* buffer, unsigned long length, int end, unsign
 EXPORT int iread(int, char* buffer, unsigned long size, int* reason, unsigned long* actual)
 {
     S().timeoutAtLastRead = S().lastTimeout;
+    S().lastReadSize = size;
     if (const int error = Scripted("iread"))
         return error;
     std::string reply;
