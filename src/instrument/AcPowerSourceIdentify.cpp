@@ -74,8 +74,8 @@ std::string CACPowerSource::Identify()
 
     m_capabilities = 0;
     m_outputCount = 1;
-    const auto entry =
-        std::find_if(std::begin(kModels), std::end(kModels), [&](const ModelEntry& e) { return e.model == modelNumber; });
+    const auto entry = std::find_if(std::begin(kModels), std::end(kModels),
+                                    [&](const ModelEntry& e) { return e.model == modelNumber; });
     if (entry != std::end(kModels)) {
         m_capabilities = suffixB ? entry->capabilitiesB : entry->capabilities;
         m_outputCount = entry->outputs;
