@@ -137,25 +137,34 @@ struct Spectrum {
     Waveform phase;     // degrees, sine reference, -180 to 180
 };
 
+// Amplitudes below this fraction of the largest are rounding noise of the
+// transform (the even harmonics of a symmetric wave) and are written as 0.
+constexpr double kNoiseFloor = 1e-12;
+
 Spectrum Harmonics(const Waveform& w)
 {
     Spectrum s{Waveform(kHarmonics), Waveform(kHarmonics)};
     const double n = static_cast<double>(w.size());
+    const double floor = kNoiseFloor * Rms(w);
     for (int h = 0; h < kHarmonics; ++h) {
         std::complex<double> sum = 0;
         for (size_t k = 0; k < w.size(); ++k)
             sum += w[k] * std::polar(1.0, -2 * kPi * h * static_cast<double>(k) / n);
         const size_t i = static_cast<size_t>(h);
         if (h == 0) {
-            s.amplitude[i] = sum.real() / n;
+            s.amplitude[i] = std::fabs(sum.real() / n) < floor ? 0 : sum.real() / n;
             continue;
         }
         s.amplitude[i] = std::abs(sum) * std::sqrt(2.0) / n;
+        if (s.amplitude[i] < floor) {
+            s.amplitude[i] = 0;
+            continue;
+        }
         // x = sqrt2 A sin(h w t + phi) has the coefficient A n / sqrt2 e^(j(phi - 90 deg)).
         double degrees = std::arg(sum) * 180 / kPi + 90;
         if (degrees > 180)
             degrees -= 360;
-        s.phase[i] = s.amplitude[i] < 1e-9 ? 0 : degrees;
+        s.phase[i] = degrees;
     }
     return s;
 }
