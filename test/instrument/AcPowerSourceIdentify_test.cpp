@@ -66,6 +66,16 @@ TEST_F(AcPowerSourceIdentify, EmptyReplyChangesNothing)
     EXPECT_EQ(m_source.GetModel(), "5260A");
 }
 
+TEST_F(AcPowerSourceIdentify, OverlongReplyIsCutAtTheReplyLength)
+{
+    const std::string idn = "ZQ,5203B,0," + std::string(289, 'x'); // 300 characters
+    m_fake.QueueReply(idn);
+    m_fake.QueueReply("0");
+    EXPECT_EQ(m_source.Identify(), idn.substr(0, 256));
+    EXPECT_EQ(m_source.GetCapabilities(), 0x23A);
+    EXPECT_EQ(m_source.GetModel(), "5203B");
+}
+
 TEST_F(AcPowerSourceIdentify, TransferFailureThrowsBeforeAnythingChanges)
 {
     for (const int failingRead : {0, 1}) { // "*IDN?", then "*opt?"
