@@ -11,6 +11,9 @@ endif()
 
 # Where the program looks for its installed data files (recordings, ...).
 set(ACSRC_DATA_DIR "${CMAKE_INSTALL_FULL_DATADIR}/acsrc")
+# Where the build puts the data files it generates, so that the program and
+# the tests find them without installing.
+set(ACSRC_BUILD_DATA_DIR "${PROJECT_BINARY_DIR}/data")
 
 # acsrc_add_test(NAME SOURCES... [LIBS ...]): one GoogleTest executable per area.
 function(acsrc_add_test name)

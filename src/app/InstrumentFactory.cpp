@@ -1,11 +1,10 @@
 #include "app/InstrumentFactory.h"
 
-#include "instrument/AcPowerSource.h"
+#include "instrument/AcPowerSourceSimulator.h"
 
 std::unique_ptr<CACPowerSource> MakeInstrument(bool simulated)
 {
-    auto source = std::make_unique<CACPowerSource>();
     if (simulated)
-        source->Session().SetInterface(source->GetInterfaceName(), Simulation);
-    return source;
+        return std::make_unique<CACPowerSourceSimulator>();
+    return std::make_unique<CACPowerSource>();
 }

@@ -8,7 +8,10 @@
 // They never read the error queue; callers do that with ReadErrorQueue.
 // Getters throw CAcSrcException on a failed transfer.
 
+#include <cstdint>
+#include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "instrument/Capabilities.h"
@@ -16,6 +19,18 @@
 
 class CACPowerSource : public CInstrument {
 public:
+    // The eight array fetches, each with its query and failure report.
+    enum class ArrayFetch {
+        VoltageWaveform,
+        CurrentWaveform,
+        VoltageHarmonics,
+        VoltageHarmonicPhases,
+        CurrentHarmonics,
+        CurrentHarmonicPhases,
+        NeutralCurrentHarmonics,
+        NeutralCurrentHarmonicPhases,
+    };
+
     // Setters.
     virtual int SetCurrentLimit(double amps);
     virtual int SetFrequency(double hertz, bool triggered = false);
@@ -50,6 +65,63 @@ public:
     static bool IsBuiltInShape(const std::string& name);
     const std::vector<std::string>& GetWaveformNames() const { return m_waveformNames; }
 
+    // Serial bulk transfer: writes the command, then reads chunkCount chunks
+    // (each ending at one of the terminators, at most maxChunk bytes) into
+    // reply while the "Please Wait" window shows the progress. Throws.
+    virtual void QuerySerialBlock(const std::string& command, std::string& reply, const std::string& terminators,
+                                  int chunkCount, int maxChunk);
+
+    // Array fetches: store up to n values and return how many; 0 means the
+    // fetch failed, which they have reported themselves. They never throw.
+    virtual short FetchVoltageWaveform(double* values, short n);
+    virtual short FetchCurrentWaveform(double* values, short n);
+    virtual short FetchVoltageHarmonics(double* values, short n);
+    virtual short FetchVoltageHarmonicPhases(double* values, short n);
+    virtual short FetchCurrentHarmonics(double* values, short n);
+    virtual short FetchCurrentHarmonicPhases(double* values, short n);
+    virtual short FetchNeutralCurrentHarmonics(double* values, short n);
+    virtual short FetchNeutralCurrentHarmonicPhases(double* values, short n);
+
+    // Scalar measurements: "Fetch" reads the last acquisition, "Measure"
+    // starts a new one. They throw CAcSrcException on a failed transfer.
+    virtual double FetchVoltageAc();
+    virtual double FetchVoltageAcDc();
+    virtual double FetchVoltageThd();
+    virtual double FetchCurrentAc();
+    virtual double FetchCurrentAcDc();
+    virtual double FetchCurrentThd();
+    virtual double FetchPowerAc();
+    virtual double FetchApparentPower();
+    virtual double FetchPowerFactor();
+    virtual double FetchPeakCurrent();
+    virtual double FetchFrequency();
+    virtual double FetchTotalPower();
+    virtual double FetchReactivePower();
+    virtual double FetchPower();
+    virtual double FetchCrestFactor();
+    virtual double FetchVoltageDc();
+    virtual double FetchCurrentDc();
+    virtual double FetchVoltageRank(double rankPercent);
+    virtual double MeasureVoltageAc();
+    virtual double MeasureVoltageAcDc();
+    virtual double MeasureVoltageThd();
+    virtual double MeasureCurrentAc();
+    virtual double MeasureCurrentAcDc();
+    virtual double MeasureCurrentThd();
+    virtual double MeasurePowerAc();
+    virtual double MeasureApparentPower();
+    virtual double MeasurePowerFactor();
+
+    // Splits reply at every character of delimiters (empty pieces are
+    // skipped), converts each piece like TextToDouble into consecutive
+    // slots, stops after max values and returns the number stored.
+    static short ParseValueList(std::string_view reply, double* values, short max, std::string_view delimiters);
+    // Converts the first n samples of an IEEE-488.2 definite-length block
+    // ("#", the digit count d, d digits of byte count, then 32-bit floats,
+    // least significant byte first). False, with nothing stored, when the
+    // header is malformed or the header or the data hold fewer than 4n bytes.
+    static bool ParseBinaryBlock(const uint8_t* block, size_t size, double* values, short n);
+
     // Getters.
     virtual double GetVoltage();
     virtual double GetCurrentLimit();
@@ -76,6 +148,24 @@ public:
     // sequence and its status is returned.
     virtual int ReadLimits();
 
+    // Identification: "*IDN?" and "*opt?", then the capability word, the
+    // model text and the number of outputs from the model table. Returns the
+    // reply unchanged; an empty reply changes nothing. Throws.
+    std::string Identify() override;
+    // Whether an identification reply names a source this program serves
+    // (used by the auto-detection of the I/O configuration).
+    static bool IsSupportedIdentity(const std::string& idn);
+    // Steps the session's scan until a supported source answers: 0 with the
+    // connection left open to it, otherwise the scan's end value.
+    int AutoDetect(std::string& interfaceName, int& address, bool restart, double timeoutMs);
+
+    // Starts, changes or stops a modulation program (ModulationProgram.h):
+    // kind 1 modulates the voltage around volts, kind 2 the frequency around
+    // hertz, by depth at rate Hz; kind 0 (or any other) returns the output to
+    // fixed volts and hertz. Command statuses are not checked.
+    void RunModulation(int kind, double volts, double hertz, double depth, double rate, bool forceSetup,
+                       bool twoDecimals);
+
     // Limits and identification results, without I/O.
     double GetVoltageMax() const { return m_voltageMax; }
     double GetVoltageMin() const { return m_voltageMin; }
@@ -98,6 +188,11 @@ protected:
     // Sends Format(format, value) when value >= 0.
     int SendNonNegative(const char* format, double value);
     double QueryNumber(const char* query);
+    double QueryNumber(const std::string& query) { return QueryNumber(query.c_str()); }
+
+    // Reports a failed array fetch the way that fetch does (a message box)
+    // and returns 0.
+    static short ReportArrayFailure(ArrayFetch fetch, std::exception_ptr failure);
 
     double m_voltageMax = 300.517;
     double m_voltageMin = 0;
@@ -114,4 +209,8 @@ protected:
     int m_outputCount = 1;
     std::vector<std::string> m_waveformNames;
     int m_capabilities = CAP_DEFAULT;
+
+private:
+    short FetchArray(ArrayFetch fetch, double* values, short n);
+    short FetchBinaryWaveform(const char* query, double* values, short n);
 };

@@ -9,6 +9,8 @@
 #include <exception>
 #include <string>
 
+#include "platform/Prompt.h"
+
 class CAcSrcException : public std::exception {
 public:
     CAcSrcException(int number, std::string message) : m_number(number), m_message(std::move(message)) {}
@@ -20,6 +22,13 @@ public:
     void PrependMessage(const std::string& prefix) { m_message = prefix + " " + m_message; }
 
     const char* what() const noexcept override { return m_message.c_str(); }
+
+    // Shows the message in a message box with the given buttons (a warning
+    // icon, as the framework gives boxes without one) and returns the answer.
+    PromptAnswer ReportError(PromptButtons buttons = PromptButtons::Ok) const
+    {
+        return ShowPrompt(m_message, PromptIcon::Warning, buttons);
+    }
 
 private:
     int m_number;

@@ -7,6 +7,7 @@ public:
     void Open(int) override {}
     void SetPercent(int) override {}
     void Close() override {}
+    bool IsOpen() const override { return false; }
 };
 
 class SilentBusyIndicator : public BusyIndicator {

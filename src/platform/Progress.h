@@ -11,6 +11,9 @@ public:
     virtual void Open(int estimatedSeconds) = 0;
     virtual void SetPercent(int percent) = 0; // 0 to 100
     virtual void Close() = 0;
+    // Only one window exists at a time: a transfer that finds one shown uses
+    // it and leaves it to its owner.
+    virtual bool IsOpen() const = 0;
     static ProgressWindow& Fallback();
 };
 

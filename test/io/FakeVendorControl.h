@@ -79,6 +79,8 @@ public:
     int CallCount(const char* entry) { return Call<int (*)(const char*)>("fakevendor_call_count")(entry); }
     long LastTimeout() { return Call<long (*)()>("fakevendor_last_timeout")(); }
     long TimeoutAtLastRead() { return Call<long (*)()>("fakevendor_timeout_at_last_read")(); }
+    // The buffer size that the last iread was given.
+    unsigned long LastReadSize() { return Call<unsigned long (*)()>("fakevendor_last_read_size")(); }
     std::string LastAddress() { return Call<const char* (*)()>("fakevendor_last_address")(); }
 
 private:

@@ -5,9 +5,12 @@
 #include <memory>
 
 #include "CliArguments.h"
+#include "CliCommand.h"
+#include "MeasureCommands.h"
 #include "cli/FileCommands.h"
 #include "SourceCommands.h"
 #include "instrument/AcPowerSource.h"
+#include "instrument/AcPowerSourceSimulator.h"
 #include "platform/CommandLog.h"
 #include "platform/Format.h"
 #include "platform/Profile.h"
@@ -43,21 +46,6 @@ private:
     std::ostream& m_err;
 };
 
-struct CliContext {
-    const CliArguments& arguments;
-    std::vector<std::string> operands; // after the command word
-    CACPowerSource& source;
-    std::ostream& out;
-    std::ostream& err;
-};
-
-struct Command {
-    const char* usage;
-    size_t minOperands;
-    size_t maxOperands;
-    std::function<int(CliContext&)> run;
-};
-
 int StatusExit(CliContext& context, int status, const std::string& what)
 {
     if (status == 0)
@@ -87,9 +75,10 @@ void PrintLimits(CACPowerSource& s, std::ostream& out)
         out << name << ' ' << Format("%.10g", value) << '\n';
 }
 
-const std::map<std::string, Command>& Commands()
+const CommandTable& Commands()
 {
-    static const std::map<std::string, Command> commands{
+    static const CommandTable commands = [] {
+        CommandTable table{
         {"query", {"query TEXT        send a query and print the reply", 1, 1,
                    [](CliContext& c) {
                        c.out << c.source.QueryText(c.operands[0]) << '\n';
@@ -144,7 +133,10 @@ const std::map<std::string, Command>& Commands()
                      c.out << *value << '\n';
                      return static_cast<int>(CLI_OK);
                  }}},
-    };
+        };
+        AddMeasureCommands(table);
+        return table;
+    }();
     return commands;
 }
 
@@ -161,6 +153,7 @@ void PrintHelp(std::ostream& out)
            "  --com N                     serial port COMn [1]\n"
            "  --baud N                    serial speed [9600]\n"
            "  --parity none|odd|even      serial parity [none]\n"
+           "  --simulator                 use the simulated source (no transport; implies --io sim)\n"
            "  --log                       print every command (-> TEXT) and reply (<- TEXT) on stderr\n"
            "  --triggered                 for set: the triggered form of the setting\n\n"
            "Commands:\n";
@@ -174,6 +167,9 @@ void PrintHelp(std::ostream& out)
         out << "  " << line << '\n';
     out << "\nSettings for get:\n ";
     for (const auto& name : GetterNames())
+        out << ' ' << name;
+    out << "\n\nMeasurements for measure:\n ";
+    for (const auto& name : MeasurementNames())
         out << ' ' << name;
     out << "\n\nExit status: 0 success, 1 I/O or instrument failure, 2 usage error,\n"
            "3 value outside the source's limits (nothing sent).\n";
@@ -241,17 +237,19 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (arguments->log)
         log = std::make_unique<StreamCommandLog>(err);
 
-    CACPowerSource source;
-    if (OpenSource(*arguments, source, err) != 0)
+    const std::unique_ptr<CACPowerSource> source = arguments->simulator
+                                                       ? std::make_unique<CACPowerSourceSimulator>()
+                                                       : std::make_unique<CACPowerSource>();
+    if (OpenSource(*arguments, *source, err) != 0)
         return CLI_FAILURE;
-    CliContext context{*arguments, operands, source, out, err};
+    CliContext context{*arguments, operands, *source, out, err};
     try {
         const int exitStatus = command->second.run(context);
-        source.Close();
+        source->Close();
         return exitStatus;
     } catch (const CAcSrcException& e) {
         err << e.GetMessage() << '\n';
-        source.Close();
+        source->Close();
         return CLI_FAILURE;
     }
 }

@@ -58,6 +58,7 @@ const std::map<std::string, int> kParities{{"none", 0}, {"odd", 1}, {"even", 2}}
 std::optional<CliArguments> ParseCliArguments(const std::vector<std::string>& args, std::string& error)
 {
     CliArguments parsed;
+    bool ioGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&]() -> const std::string* {
@@ -71,6 +72,8 @@ std::optional<CliArguments> ParseCliArguments(const std::vector<std::string>& ar
             parsed.help = true;
         } else if (arg == "--log") {
             parsed.log = true;
+        } else if (arg == "--simulator") {
+            parsed.simulator = true;
         } else if (arg == "--triggered") {
             parsed.triggered = true;
         } else if (arg == "--io" || arg == "--parity") {
@@ -84,6 +87,7 @@ std::optional<CliArguments> ParseCliArguments(const std::vector<std::string>& ar
                 return std::nullopt;
             }
             (arg == "--io" ? parsed.ioType : parsed.parity) = found->second;
+            ioGiven = ioGiven || arg == "--io";
         } else if (arg == "--interface") {
             const std::string* text = value();
             if (!text)
@@ -106,6 +110,14 @@ std::optional<CliArguments> ParseCliArguments(const std::vector<std::string>& ar
         } else {
             parsed.command.push_back(arg);
         }
+    }
+    if (parsed.simulator) {
+        constexpr int kSimulation = 3;
+        if (ioGiven && parsed.ioType != kSimulation) {
+            error = "--simulator runs without a transport; leave out --io or give --io sim";
+            return std::nullopt;
+        }
+        parsed.ioType = kSimulation;
     }
     return parsed;
 }

@@ -15,6 +15,7 @@ struct CliArguments {
     int comPort = 1;
     int baudRate = 9600;
     int parity = 0;
+    bool simulator = false; // the simulated source instead of the driver (forces --io sim)
     bool log = false;
     bool triggered = false;
     bool help = false;

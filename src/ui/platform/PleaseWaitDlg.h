@@ -39,6 +39,7 @@ public:
     void Open(int estimatedSeconds) override;
     void SetPercent(int percent) override;
     void Close() override;
+    bool IsOpen() const override { return m_window && m_window->isVisible(); }
     CPleaseWaitDlg* Window() const { return m_window; }
 
 private:

@@ -38,6 +38,7 @@ struct State {
     std::string lastAddress;
     long lastTimeout = -1;
     long timeoutAtLastRead = -1;
+    unsigned long lastReadSize = 0;
     int lastErrno = 0;
     int nextId = 1;
     unsigned long claimExtra = 0;
@@ -98,6 +99,7 @@ EXPORT const char* fakevendor_opened(int index) { return S().opened.at(static_ca
 EXPORT int fakevendor_call_count(const char* entry) { return S().calls[entry]; }
 EXPORT long fakevendor_last_timeout() { return S().lastTimeout; }
 EXPORT long fakevendor_timeout_at_last_read() { return S().timeoutAtLastRead; }
+EXPORT unsigned long fakevendor_last_read_size() { return S().lastReadSize; }
 EXPORT const char* fakevendor_last_address() { return S().lastAddress.c_str(); }
 
 // ---- the library's interface ----
@@ -132,6 +134,7 @@ EXPORT int iwrite(int id, const char* buffer, unsigned long length, int end, uns
 EXPORT int iread(int, char* buffer, unsigned long size, int* reason, unsigned long* actual)
 {
     S().timeoutAtLastRead = S().lastTimeout;
+    S().lastReadSize = size;
     if (const int error = Scripted("iread"))
         return error;
     std::string reply;
