@@ -344,9 +344,10 @@ int CInstrumentIO::ReadSerialChunk(uint8_t* buffer, const std::string& terminato
 {
     if (!m_open || m_ioType != SerialPort || maxLen <= 0)
         return 0;
+    // Every chunk read leaves its own outcome, so a caller that checks the
+    // last error after each chunk never sees an older failure.
     const int count = m_serial.Read(buffer, terminators, maxLen);
-    if (m_serial.GetLastErrorNumber() != 0)
-        TakeLastError(m_serial);
+    TakeLastError(m_serial);
     return count;
 }
 

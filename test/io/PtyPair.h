@@ -40,7 +40,16 @@ public:
     PtyPair& operator=(const PtyPair&) = delete;
 
     // What the instrument sends.
-    void Send(const std::string& bytes) { (void)!::write(m_master, bytes.data(), bytes.size()); }
+    void Send(const std::string& bytes)
+    {
+        size_t sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = ::write(m_master, bytes.data() + sent, bytes.size() - sent);
+            if (n <= 0)
+                return;
+            sent += static_cast<size_t>(n);
+        }
+    }
     // What the program sent, waiting up to timeoutMs for the first byte.
     std::string Received(int timeoutMs = 200)
     {
