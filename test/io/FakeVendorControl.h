@@ -44,6 +44,17 @@ public:
         Call<void (*)(const char*, const char*, unsigned long)>("fakevendor_add_answer")(command.c_str(), reply.data(),
                                                                                          reply.size());
     }
+    // The command's answers are forgotten; replies come from the queue again.
+    void ClearAnswers(const std::string& command)
+    {
+        Call<void (*)(const char*)>("fakevendor_clear_answers")(command.c_str());
+    }
+    // Replaces the command's answers by one that keeps repeating.
+    void SetAnswer(const std::string& command, const std::string& reply)
+    {
+        ClearAnswers(command);
+        Answer(command, reply);
+    }
     // The next write of exactly command fails with error, whose library text is text.
     void FailCommand(const std::string& command, int error, const char* text)
     {

@@ -495,6 +495,8 @@ void CACsrcView::ReloadShapeList()
         source.RefreshWaveformList();
         for (const std::string& name : source.GetWaveformNames())
             shapes->addItem(QString::fromLatin1(name));
+        // Nothing is chosen until the source's shape is found in the list.
+        shapes->setCurrentIndex(-1);
     }
     std::string shape;
     source.GetShape(shape);

@@ -95,6 +95,7 @@ EXPORT void fakevendor_add_answer(const char* command, const char* reply, unsign
 {
     S().answers[command].emplace_back(reply, length);
 }
+EXPORT void fakevendor_clear_answers(const char* command) { S().answers.erase(command); }
 EXPORT void fakevendor_fail_command(const char* command, int error, const char* text)
 {
     S().failingCommands[command] = {error, text, 0};
