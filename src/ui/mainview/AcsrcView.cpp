@@ -168,6 +168,8 @@ void CACsrcView::ShowExceptionMessage(std::exception_ptr caught)
         ShowPrompt(e.GetMessage(), PromptIcon::Warning);
     } catch (const std::exception& e) {
         ShowPrompt(e.what(), PromptIcon::Warning);
+    } catch (...) {
+        ShowPrompt(ToAcSrcException(std::current_exception(), "Error:").GetMessage(), PromptIcon::Warning);
     }
 }
 
