@@ -296,6 +296,17 @@ TEST_F(OutputPanel, FailedTransferIsReportedAndKeepsEditMode)
     EXPECT_EQ(Sent(), (std::vector<std::string>{"volt   120.000"}));
     EXPECT_EQ(ShownTexts(), (std::vector<std::string>{std::string("Error setting value: \n Timeout") + kEditIo}));
     EXPECT_DOUBLE_EQ(m_view->Values().voltage, 120);
+
+    // A spin click reports with its own context and keeps the stored value.
+    QTest::keyClick(Edit(IDC_VOLTAGE), Qt::Key_Escape);
+    ClearRecords();
+    m_fake.FailCommand("freq    60.100", 3, "Timeout");
+    ClickSpin(IDC_FREQUENCY_SPIN, true);
+    EXPECT_EQ(ShownTexts(), (std::vector<std::string>{std::string("Error setting value:\n Timeout") + kEditIo}));
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_DOUBLE_EQ(m_view->Values().frequency, 60);
+    EXPECT_EQ(Text(IDC_FREQUENCY), "  60.000");
+    EXPECT_EQ(m_view->PendingEdits(), 0);
 }
 
 struct SpinCase {
