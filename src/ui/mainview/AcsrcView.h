@@ -135,8 +135,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct FieldSpec;
-    static const FieldSpec& Spec(Field field);
+    struct FieldInfo;
+    static const FieldInfo& Info(Field field);
 
     CACPowerSource& Source() const;
     void CreateOutputPanel();

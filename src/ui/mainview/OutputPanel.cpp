@@ -29,7 +29,7 @@ using Field = CACsrcView::Field;
 using PanelValues = CACsrcView::PanelValues;
 
 // Everything the panel knows about one numeric field.
-struct CACsrcView::FieldSpec {
+struct CACsrcView::FieldInfo {
     int editBit;
     int editId;
     int spinId;
@@ -78,10 +78,10 @@ std::string Latin1(const QString& text) { return text.toLatin1().toStdString(); 
 
 } // namespace
 
-const CACsrcView::FieldSpec& CACsrcView::Spec(Field field)
+const CACsrcView::FieldInfo& CACsrcView::Info(Field field)
 {
     // Indexed by Field.
-    static const FieldSpec kFields[] = {
+    static const FieldInfo kFields[] = {
         {CACsrcView::EDIT_VOLTAGE, IDC_VOLTAGE, IDC_VOLTAGE_SPIN, IDC_VOLTAGE_LABEL, "Vrms", "RMS Output Voltage",
          "voltage", &PanelValues::voltage, &CACPowerSource::GetVoltageMin, &CACPowerSource::GetVoltageMax,
          &DocumentSettings::userVoltageMin, &DocumentSettings::userVoltageMax, &DocumentSettings::voltageIncrement},
@@ -101,7 +101,7 @@ const CACsrcView::FieldSpec& CACsrcView::Spec(Field field)
     return kFields[static_cast<int>(field)];
 }
 
-QLineEdit* CACsrcView::Edit(Field field) const { return ControlAs<QLineEdit>(Spec(field).editId); }
+QLineEdit* CACsrcView::Edit(Field field) const { return ControlAs<QLineEdit>(Info(field).editId); }
 
 // ---- the form ----
 
@@ -141,19 +141,19 @@ void CACsrcView::CreateOutputPanel()
 
     int row = 2;
     for (const Field field : kFormOrder) {
-        const FieldSpec& spec = Spec(field);
-        auto* label = new QLabel(QString::fromLatin1(spec.label), group);
+        const FieldInfo& info = Info(field);
+        auto* label = new QLabel(QString::fromLatin1(info.label), group);
         auto* edit = new QLineEdit(group);
         auto* spin = new CUpDownButton(group);
         label->setBuddy(edit);
         edit->setAlignment(Qt::AlignRight);
         edit->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("-0000.000")) + 8);
-        withTip(edit, spec.toolTip);
+        withTip(edit, info.toolTip);
         edit->installEventFilter(this);
         spin->setFixedHeight(edit->sizeHint().height());
-        RegisterControl(spec.labelId, label);
-        RegisterControl(spec.editId, edit);
-        RegisterControl(spec.spinId, spin);
+        RegisterControl(info.labelId, label);
+        RegisterControl(info.editId, edit);
+        RegisterControl(info.spinId, spin);
         connect(edit, &QLineEdit::textEdited, this, [this, field] { OnFieldEdited(field); });
         connect(spin, &CUpDownButton::DeltaPos, this, [this, field](int delta) { OnSpin(field, delta); });
         grid->addWidget(label, row, 0);
@@ -218,7 +218,7 @@ void CACsrcView::ShowStoredValues()
     ControlAs<QCheckBox>(IDC_ALL_PHASES)->setChecked(m_values.allPhases);
 
     for (const Field field : kAllFields)
-        Edit(field)->setText(QString::fromLatin1(Format("%8.*f", kPrecision, m_values.*Spec(field).stored)));
+        Edit(field)->setText(QString::fromLatin1(Format("%8.*f", kPrecision, m_values.*Info(field).stored)));
     UpdateStatusPanes();
 }
 
@@ -231,11 +231,11 @@ bool CACsrcView::ReadControls(PanelValues& taken)
 
     const DocumentSettings& settings = m_doc.Settings();
     for (const Field field : kUserLimitOrder) {
-        const FieldSpec& spec = Spec(field);
+        const FieldInfo& info = Info(field);
         QLineEdit* edit = Edit(field);
         const double value = TextToDouble(Latin1(edit->text()));
-        if (!Within(value, settings.*spec.userMin, settings.*spec.userMax)) {
-            ShowUserLimitsMessage(value, settings.*spec.userMin, settings.*spec.userMax);
+        if (!Within(value, settings.*info.userMin, settings.*info.userMax)) {
+            ShowUserLimitsMessage(value, settings.*info.userMin, settings.*info.userMax);
             edit->selectAll();
             edit->setFocus();
             return false;
@@ -244,23 +244,23 @@ bool CACsrcView::ReadControls(PanelValues& taken)
 
     const CACPowerSource& source = Source();
     for (const Field field : kRatingOrder) {
-        const FieldSpec& spec = Spec(field);
+        const FieldInfo& info = Info(field);
         QLineEdit* edit = Edit(field);
         const double value = TextToDouble(Latin1(edit->text()));
-        const double minimum = (source.*spec.ratingMin)();
-        const double maximum = (source.*spec.ratingMax)();
+        const double minimum = (source.*info.ratingMin)();
+        const double maximum = (source.*info.ratingMax)();
         if (!Within(value, minimum, maximum)) {
-            ShowPrompt(Format(kRatingsMessage, kPrecision, minimum, kPrecision, maximum, spec.ratingName));
+            ShowPrompt(Format(kRatingsMessage, kPrecision, minimum, kPrecision, maximum, info.ratingName));
             edit->setFocus();
             return false;
         }
-        taken.*spec.stored = value;
+        taken.*info.stored = value;
     }
 
     // The accepted numbers come back in the panel's format.
     QScopedValueRollback showing(m_showing, true);
     for (const Field field : kAllFields)
-        Edit(field)->setText(QString::fromLatin1(Format("%8.*f", kPrecision, taken.*Spec(field).stored)));
+        Edit(field)->setText(QString::fromLatin1(Format("%8.*f", kPrecision, taken.*Info(field).stored)));
     return true;
 }
 
@@ -279,12 +279,12 @@ void CACsrcView::OnFieldEdited(Field field)
 {
     if (m_showing)
         return;
-    m_pendingEdits |= Spec(field).editBit;
+    m_pendingEdits |= Info(field).editBit;
     for (const Field other : kAllFields) {
         if (other == field)
             continue;
-        Control(Spec(other).editId)->setEnabled(false);
-        Control(Spec(other).spinId)->setEnabled(false);
+        Control(Info(other).editId)->setEnabled(false);
+        Control(Info(other).spinId)->setEnabled(false);
     }
     for (const int id : kControlsDisabledInEditMode) {
         if (QWidget* control = Control(id))
@@ -299,8 +299,8 @@ void CACsrcView::RestorePanelControls()
     const int capabilities = Source().GetCapabilities();
     Control(IDC_ENTER)->setEnabled(false);
     for (const Field field : {Field::Voltage, Field::Frequency, Field::CurrentLimit}) {
-        Control(Spec(field).editId)->setEnabled(true);
-        Control(Spec(field).spinId)->setEnabled(true);
+        Control(Info(field).editId)->setEnabled(true);
+        Control(Info(field).spinId)->setEnabled(true);
     }
     const bool peak = capabilities & CAP_PEAK_CURRENT;
     Control(IDC_PEAK_CURRENT)->setEnabled(peak);
@@ -327,11 +327,11 @@ bool CACsrcView::SendField(Field field, double value, const char* failureContext
 {
     CACPowerSource& source = Source();
     const DocumentSettings& settings = m_doc.Settings();
-    const FieldSpec& spec = Spec(field);
+    const FieldInfo& info = Info(field);
     if (field == Field::Frequency && value < 0)
         value = 0;
-    if (spec.userMin && !Within(value, settings.*spec.userMin, settings.*spec.userMax)) {
-        ShowUserLimitsMessage(value, settings.*spec.userMin, settings.*spec.userMax);
+    if (info.userMin && !Within(value, settings.*info.userMin, settings.*info.userMax)) {
+        ShowUserLimitsMessage(value, settings.*info.userMin, settings.*info.userMax);
         return false;
     }
     int status = 0;
@@ -361,7 +361,7 @@ bool CACsrcView::SendField(Field field, double value, const char* failureContext
         ReportCommError(failureContext, std::make_exception_ptr(failure));
         return false;
     }
-    m_values.*spec.stored = value;
+    m_values.*info.stored = value;
     return true;
 }
 
@@ -378,8 +378,8 @@ void CACsrcView::ApplyEdits()
     m_values.outputState = taken.outputState;
     try {
         for (const Field field : kAllFields) {
-            const FieldSpec& spec = Spec(field);
-            if ((m_pendingEdits & spec.editBit) && !SendField(field, taken.*spec.stored, kSetValueContext))
+            const FieldInfo& info = Info(field);
+            if ((m_pendingEdits & info.editBit) && !SendField(field, taken.*info.stored, kSetValueContext))
                 return;
         }
         if (CheckInstrumentErrors(true)) {
@@ -400,14 +400,14 @@ void CACsrcView::ApplyEdits()
 
 void CACsrcView::OnSpin(Field field, int delta)
 {
-    const FieldSpec& spec = Spec(field);
+    const FieldInfo& info = Info(field);
     const DocumentSettings& settings = m_doc.Settings();
-    double value = m_values.*spec.stored - delta * (settings.*spec.increment);
-    if (spec.userMin) {
-        if (value < settings.*spec.userMin)
-            value = settings.*spec.userMin;
-        else if (value > settings.*spec.userMax)
-            value = settings.*spec.userMax;
+    double value = m_values.*info.stored - delta * (settings.*info.increment);
+    if (info.userMin) {
+        if (value < settings.*info.userMin)
+            value = settings.*info.userMin;
+        else if (value > settings.*info.userMax)
+            value = settings.*info.userMax;
     }
     SendField(field, value, kSpinContext);
     ShowStoredValues();
