@@ -8,6 +8,7 @@
 #include "app/InstrumentFactory.h"
 #include "app/MainFrame.h"
 #include "io/IoConfigDlg.h"
+#include "ui/mainview/AcsrcView.h"
 #include "ui/platform/ProgramTitle.h"
 
 namespace {
@@ -22,6 +23,18 @@ CAcSrcApp::~CAcSrcApp() = default;
 void CAcSrcApp::InitInstance(const QString& fileToOpen)
 {
     m_frame = std::make_unique<CMainFrame>(*this);
+    m_view = new CACsrcView(*m_document);
+    m_frame->setCentralWidget(m_view);
+    // The view posts the I/O configuration command; it runs once the view's
+    // own handler has returned.
+    connect(m_view, &CACsrcView::IoConfigurationRequested, this, &CAcSrcApp::OnIoConfiguration,
+            Qt::QueuedConnection);
+    connect(m_view, &CACsrcView::StatusPanesChanged, m_frame.get(),
+            [frame = m_frame.get()](const QString& connection, const QString& model, bool outputOn) {
+                frame->SetConnectionPane(connection);
+                frame->SetModelPane(model);
+                frame->SetOutputPane(outputOn);
+            });
     m_prompt.SetParent(m_frame.get());
     m_progress.SetParent(m_frame.get());
     const QString startFile = fileToOpen.isEmpty() ? QStringLiteral("default.set") : fileToOpen;
@@ -33,9 +46,11 @@ void CAcSrcApp::InitInstance(const QString& fileToOpen)
     }
     m_frame->UpdateRecentFiles(RecentFiles());
     UpdateTitle();
-    m_frame->resize(1000, 640);
+    m_frame->resize(m_frame->sizeHint().expandedTo(QSize(1000, 640)));
     m_frame->show();
-    m_document->UpdateAllViews(HINT_REFRESH);
+    // The view subscribes to the document here, after the start-up file, so
+    // the instrument state is read once.
+    m_view->OnInitialUpdate();
 }
 
 bool CAcSrcApp::OpenFile(const QString& path)

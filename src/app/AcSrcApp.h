@@ -13,6 +13,7 @@
 #include "ui/platform/QtProfile.h"
 #include "ui/platform/QtPrompt.h"
 
+class CACsrcView;
 class CMainFrame;
 class QtIoConfigurationDialog;
 
@@ -28,6 +29,7 @@ public:
 
     CKestrixDoc& Document() { return *m_document; }
     CMainFrame& MainFrame() { return *m_frame; }
+    CACsrcView& View() { return *m_view; }
 
     bool OpenFile(const QString& path);
     // Asks to save a modified document; false when the user cancelled.
@@ -60,4 +62,5 @@ private:
     ScopedService<BusyIndicator> m_busyScope{m_busy};
     std::unique_ptr<CKestrixDoc> m_document;
     std::unique_ptr<CMainFrame> m_frame;
+    CACsrcView* m_view = nullptr; // owned by the frame
 };

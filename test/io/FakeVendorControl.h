@@ -37,6 +37,29 @@ public:
     {
         Call<void (*)(const char*, unsigned long)>("fakevendor_queue_reply")(reply.data(), reply.size());
     }
+    // A read after a write of exactly command answers reply; several answers
+    // for one command are given in turn, the last one repeating.
+    void Answer(const std::string& command, const std::string& reply)
+    {
+        Call<void (*)(const char*, const char*, unsigned long)>("fakevendor_add_answer")(command.c_str(), reply.data(),
+                                                                                         reply.size());
+    }
+    // The command's answers are forgotten; replies come from the queue again.
+    void ClearAnswers(const std::string& command)
+    {
+        Call<void (*)(const char*)>("fakevendor_clear_answers")(command.c_str());
+    }
+    // Replaces the command's answers by one that keeps repeating.
+    void SetAnswer(const std::string& command, const std::string& reply)
+    {
+        ClearAnswers(command);
+        Answer(command, reply);
+    }
+    // The next write of exactly command fails with error, whose library text is text.
+    void FailCommand(const std::string& command, int error, const char* text)
+    {
+        Call<void (*)(const char*, int, const char*)>("fakevendor_fail_command")(command.c_str(), error, text);
+    }
     // The next call of entry fails with error, whose library text is text.
     void FailNext(const char* entry, int error, const char* text) { FailAfter(entry, 0, error, text); }
     // The call of entry after callsBefore successful ones fails.

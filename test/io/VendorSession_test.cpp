@@ -147,6 +147,35 @@ TEST_F(VendorSession, SetTimeoutGoesToLibraryAtOnce)
     EXPECT_EQ(m_fake.LastTimeout(), 64000);
 }
 
+// The fake's command-tied answers, which the longer sequences of the views
+// rely on: they win over the queue, come in turn and the last one repeats.
+TEST_F(VendorSession, FakeAnswersFollowTheCommandAndFailingCommandsFailOnce)
+{
+    OpenSession();
+    m_fake.Answer("SYST:ERR?", "-222,\"Data out of range\"");
+    m_fake.Answer("SYST:ERR?", "+0,\"No error\"");
+    m_fake.QueueReply("queued");
+    const char* const kQueries[][2] = {
+        {"SYST:ERR?", "-222,\"Data out of range\""},
+        {"SYST:ERR?", "+0,\"No error\""},
+        {"SYST:ERR?", "+0,\"No error\""},
+        {"Volt?", "queued"},
+        {"Volt?", ""},
+    };
+    for (const auto& query : kQueries) {
+        std::string reply;
+        EXPECT_EQ(m_io.Query(query[0], reply, 256), IO_OK) << query[0];
+        EXPECT_EQ(reply, query[1]) << query[0];
+    }
+
+    m_fake.FailCommand("volt   120.000", 3, "Timeout");
+    EXPECT_EQ(m_io.Write("volt   119.000"), IO_OK);
+    EXPECT_EQ(m_io.Write("volt   120.000"), IO_WRITE_FAILED);
+    EXPECT_EQ(m_io.GetLastErrorText(), "Timeout");
+    EXPECT_EQ(m_io.Write("volt   120.000"), IO_OK);
+    EXPECT_EQ(m_fake.WrittenTexts().back(), "volt   120.000");
+}
+
 TEST(VendorLibraryLoading, MissingLibraryShowsLoadMessage)
 {
     ScopedScriptedPrompt prompt;

@@ -2,6 +2,10 @@
 // library so that the session loads it with dlopen exactly like the real one.
 // A test scripts it through the fakevendor_* entries: it records every write
 // with its END flag, answers reads from a queue and fails a call on demand.
+// Replies can also be tied to a command: a read after a write of that exact
+// command takes the command's next answer (its last answer keeps repeating)
+// before the queue is consulted, so a long sequence of queries can be
+// scripted without depending on their order.
 //
 // Compile definitions remove entries to make the broken variants:
 // FAKEVENDOR_WITHOUT_IREAD (a required entry) and FAKEVENDOR_WITHOUT_OPTIONAL
@@ -47,6 +51,10 @@ struct State {
     std::vector<std::string> listeners;
     std::map<int, std::string> addressOfId;
     std::vector<std::string> opened;
+    // Replies tied to a command, and the writes that fail by their text.
+    std::map<std::string, std::deque<std::string>> answers;
+    std::map<std::string, Failure> failingCommands;
+    std::string lastWritten;
 };
 
 constexpr int kNoListener = 8;
@@ -83,6 +91,15 @@ EXPORT void fakevendor_queue_reply(const char* data, unsigned long length) { S()
 EXPORT void fakevendor_fail_after(const char* entry, int callsBefore, int error, const char* text)
 {
     S().failNext[entry] = {error, text, callsBefore};
+}
+EXPORT void fakevendor_add_answer(const char* command, const char* reply, unsigned long length)
+{
+    S().answers[command].emplace_back(reply, length);
+}
+EXPORT void fakevendor_clear_answers(const char* command) { S().answers.erase(command); }
+EXPORT void fakevendor_fail_command(const char* command, int error, const char* text)
+{
+    S().failingCommands[command] = {error, text, 0};
 }
 EXPORT void fakevendor_claim_extra(unsigned long bytes) { S().claimExtra = bytes; }
 EXPORT int fakevendor_write_count() { return static_cast<int>(S().writes.size()); }
@@ -124,7 +141,17 @@ EXPORT int iwrite(int id, const char* buffer, unsigned long length, int end, uns
         S().lastErrno = kNoListener;
         return kNoListener;
     }
-    S().writes.push_back({std::string(buffer, length), end});
+    const std::string written(buffer, length);
+    auto failing = S().failingCommands.find(written);
+    if (failing != S().failingCommands.end()) {
+        const int error = failing->second.error;
+        S().errorTexts[error] = failing->second.text;
+        S().lastErrno = error;
+        S().failingCommands.erase(failing);
+        return error;
+    }
+    S().lastWritten = written;
+    S().writes.push_back({written, end});
     if (actual)
         *actual = length;
     return 0;
@@ -138,7 +165,12 @@ EXPORT int iread(int, char* buffer, unsigned long size, int* reason, unsigned lo
     if (const int error = Scripted("iread"))
         return error;
     std::string reply;
-    if (!S().replies.empty()) {
+    auto answers = S().answers.find(S().lastWritten);
+    if (answers != S().answers.end() && !answers->second.empty()) {
+        reply = answers->second.front();
+        if (answers->second.size() > 1)
+            answers->second.pop_front();
+    } else if (!S().replies.empty()) {
         reply = S().replies.front();
         S().replies.pop_front();
     }

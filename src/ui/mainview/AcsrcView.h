@@ -1,0 +1,190 @@
+#pragma once
+// The main view: the content of the main window. Its right-hand column is
+// the output control panel, with which the user sets the source's output
+// (RMS voltage, DC offset, frequency, current limits, waveshape, output on or
+// off, selected phase); its left part is the measurement display.
+//
+// The panel holds its own copy of the output values, each the value last
+// sent to or read from the source, and keeps the two directions apart:
+// ShowStoredValues writes the stored values into the controls under a guard,
+// so that the program's own writing never counts as a user edit;
+// TakeControlValues reads what the user typed, validates it against the
+// user-defined limits and the source's ratings, and only then stores it.
+//
+// Typing into one of the five numeric fields starts edit mode: the field's
+// bit goes into the pending-edit mask, the other fields and the output and
+// measurement controls are disabled, and the Enter button comes on. Enter
+// (ApplyEdits) sends the edited values; Escape, or the focus leaving the
+// field for anything but the Enter button, cancels (CancelEdits).
+//
+// The view reaches the source only through the document's instrument and
+// its driver operations. All I/O runs on the user-interface thread.
+
+#include <QHash>
+#include <QWidget>
+#include <exception>
+#include <string>
+
+class CACPowerSource;
+class CKestrixDoc;
+class QButtonGroup;
+class QComboBox;
+class QLineEdit;
+
+class CACsrcView : public QWidget {
+    Q_OBJECT
+public:
+    // The values the panel holds; the numbers are those last sent to or read
+    // from the source.
+    struct PanelValues {
+        double voltage = 0;
+        double dcOffset = 0;
+        double frequency = 0;
+        double currentLimit = 0;
+        double peakCurrent = 0;
+        int phaseIndex = 0;    // selected output - 1; -1 when no single output is selected
+        bool allPhases = false;
+        int outputState = 0;   // 0 off, 1 on
+    };
+
+    // The five numeric fields, in the order ApplyEdits sends them.
+    enum class Field { Voltage, Frequency, CurrentLimit, PeakCurrent, DcOffset };
+
+    // Bits of the pending-edit mask.
+    enum EditBit : int {
+        EDIT_VOLTAGE = 0x1,
+        EDIT_FREQUENCY = 0x2,
+        EDIT_DC_OFFSET = 0x4,
+        EDIT_CURRENT_LIMIT = 0x8,
+        EDIT_PEAK_CURRENT = 0x10,
+    };
+
+    explicit CACsrcView(CKestrixDoc& document, QWidget* parent = nullptr);
+    ~CACsrcView() override;
+
+    // Subscribes to the document's update hints and reads the source's whole
+    // state; failures are reported with ReportCommError.
+    void OnInitialUpdate();
+    // 42 refresh, 43 reload the waveshape list, 44 the timebase; any other
+    // hint redraws.
+    void OnUpdate(int hint);
+
+    // Shared with the rest of the program.
+    // Shows the context, the failure's message and the offer to edit the I/O
+    // configuration; Yes emits IoConfigurationRequested.
+    void ReportCommError(const std::string& context, std::exception_ptr caught);
+    // Empties the source's error queue; with show, a reported error is shown
+    // in an "Instrument Error" box. True when the source reported an error.
+    bool CheckInstrumentErrors(bool show);
+    // Resets the display and, when the connection opens, reads the whole
+    // instrument state. Failures of the reading are thrown to the caller.
+    void ResetAndRefresh();
+    void ReadInstrumentState();
+    void ReadOutputSettings();
+    void ReloadShapeList();
+
+    // The panel's two directions and edit mode.
+    void ShowStoredValues();
+    // Validates every field and stores all values, or shows the first
+    // failure and stores nothing. False on a failure.
+    bool TakeControlValues();
+    void ApplyEdits();
+    void CancelEdits();
+    void RestorePanelControls();
+
+    // The control registered under a number of ViewControls.h, or nullptr.
+    QWidget* Control(int id) const { return m_controls.value(id); }
+    template <class Widget>
+    Widget* ControlAs(int id) const
+    {
+        return qobject_cast<Widget*>(Control(id));
+    }
+    void RegisterControl(int id, QWidget* control);
+
+    const PanelValues& Values() const { return m_values; }
+    int PendingEdits() const { return m_pendingEdits; }
+    const std::string& ModelText() const { return m_modelText; }
+    const std::string& FirmwareText() const { return m_firmwareText; }
+    double VoltageRangeBasis() const { return m_voltageRangeBasis; }
+    int MainMeasurementMask() const { return m_mainMask; }
+    int ExternalMeasurementMask() const { return m_externalMask; }
+    QString ConnectionPaneText() const;
+
+    // The resizing rule: the panel keeps to the right edge as long as it
+    // stays right of the top row's controls, and the display area fills the
+    // rest. Runs on every resize.
+    void ArrangeForSize(const QSize& size);
+
+signals:
+    // The I/O configuration command. The original posted it to the main
+    // window, so connect it queued.
+    void IoConfigurationRequested();
+    // The three status-bar panes: the connection, the model text and the
+    // output state.
+    void StatusPanesChanged(const QString& connection, const QString& model, bool outputOn);
+    // A double-click inside the "Output Control" group, and anywhere else on
+    // the view; the output control dialog and the measurement configuration
+    // answer them.
+    void OutputControlRequested();
+    void MeasurementConfigRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct FieldInfo;
+    static const FieldInfo& Info(Field field);
+
+    CACPowerSource& Source() const;
+    void CreateOutputPanel();
+    void CreateMeasurementArea();
+    void PlaceInitialGeometry();
+    QLineEdit* Edit(Field field) const;
+    void UpdateStatusPanes();
+    void CopyMeasurementMasks();
+
+    // Handlers of the panel's controls.
+    void OnFieldEdited(Field field);
+    void OnSpin(Field field, int delta);
+    void OnOutputState(bool on);
+    void OnAllPhases();
+    void OnPhase(int index);
+    void OnShapeChosen(int index);
+
+    // Reads and validates the controls into taken; false (with the message
+    // shown and the focus on the field) on the first failure.
+    bool ReadControls(PanelValues& taken);
+    // Sends one field's value the way ApplyEdits does and stores it when the
+    // source accepted it. A refusal by the user limits shows their message;
+    // a failed transfer is reported with failureContext.
+    bool SendField(Field field, double value, const char* failureContext);
+    void SelectShape(const std::string& name);
+    void ShowExceptionMessage(std::exception_ptr caught);
+
+    // The measurement display's part of the view (AcsrcViewMeasure.cpp).
+    void PrepareMeasurementDisplay();
+    void CopyMeasurementSettings();
+    void ResetMeasurementDisplay();
+    void ApplyTimebase();
+    void EndZoomClick();
+    void MeasureAtStartUp();
+
+    CKestrixDoc& m_doc;
+    int m_viewId = 0;
+    QHash<int, QWidget*> m_controls;
+    QButtonGroup* m_outputGroup = nullptr;
+    QButtonGroup* m_phaseGroup = nullptr;
+
+    PanelValues m_values;
+    int m_pendingEdits = 0;
+    bool m_showing = false;  // the program is writing the controls
+    bool m_applying = false; // ApplyEdits moves the focus itself
+    std::string m_modelText = "Unknown";
+    std::string m_firmwareText;
+    double m_voltageRangeBasis = 0;
+    int m_mainMask = 0;
+    int m_externalMask = 0;
+};
