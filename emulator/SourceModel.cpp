@@ -139,6 +139,8 @@ int CSourceModel::CheckProgram() const
     const TransientSettings& transient = m_transient.Settings();
     const size_t steps = CTransientSystem::ListSteps(m_settings, transient, m_outputs);
     auto fits = [steps](size_t length) { return length == 1 || length == steps; };
+    if (steps == 0 && CTransientSystem::AnyListMode(m_settings, m_outputs))
+        return ERR_LIST_LENGTHS; // a parameter in LIST mode without any list
     if (steps > 0) {
         if (!fits(transient.dwell.size()))
             return ERR_LIST_LENGTHS;

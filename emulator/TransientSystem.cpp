@@ -14,23 +14,24 @@ double After(double now) { return std::nextafter(now, CTransientSystem::kNever);
 
 } // namespace
 
+bool CTransientSystem::AnyListMode(const SourceSettings& settings, int outputs)
+{
+    for (int output = 0; output < outputs; ++output)
+        for (int param = 0; param < PARAM_COUNT; ++param)
+            if (settings.Param(output, param).mode == TransientMode::List)
+                return true;
+    return false;
+}
+
 size_t CTransientSystem::ListSteps(const SourceSettings& settings, const TransientSettings& transient, int outputs)
 {
-    bool anyList = false;
-    size_t steps = 0;
-    for (int output = 0; output < outputs; ++output) {
-        for (int param = 0; param < PARAM_COUNT; ++param) {
-            if (output > 0 && IsSharedParam(param))
-                continue;
-            const ParamState& state = settings.Param(output, param);
-            if (state.mode == TransientMode::List) {
-                anyList = true;
-                steps = std::max(steps, state.list.size());
-            }
-        }
-    }
-    if (!anyList)
+    if (!AnyListMode(settings, outputs))
         return 0;
+    size_t steps = 0;
+    for (int output = 0; output < outputs; ++output)
+        for (int param = 0; param < PARAM_COUNT; ++param)
+            if (settings.Param(output, param).mode == TransientMode::List)
+                steps = std::max(steps, settings.Param(output, param).list.size());
     steps = std::max(steps, transient.dwell.size());
     return std::max(steps, transient.ttltList.size());
 }

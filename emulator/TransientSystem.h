@@ -60,8 +60,10 @@ public:
     double NextTtltTime(double now) const;
 
     // The steps the lists of the parameters in LIST mode describe; 0 when no
-    // parameter is in LIST mode. Used by the owner's checks at INIT.
+    // parameter is in LIST mode or every list is empty. Used by the owner's
+    // checks at INIT.
     static size_t ListSteps(const SourceSettings& settings, const TransientSettings& transient, int outputs);
+    static bool AnyListMode(const SourceSettings& settings, int outputs);
 
 private:
     struct Plan {
