@@ -244,7 +244,7 @@ int CAcSourceEmulator::ExpectParams(const Call& call, size_t min, size_t max)
 
 std::string CAcSourceEmulator::Number(double value)
 {
-    if (!std::isfinite(value) || std::fabs(value) >= kImmediateSlew)
+    if (!std::isfinite(value))
         value = value < 0 ? -kImmediateSlew : kImmediateSlew;
     return Format("%.7g", value);
 }

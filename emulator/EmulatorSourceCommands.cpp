@@ -375,10 +375,13 @@ int CAcSourceEmulator::CmdPulse(Call& call, int which)
         transient.pulseCount = value >= kImmediateSlew ? std::numeric_limits<double>::infinity() : std::round(value);
         break;
     case 1:
+        // Width and period are coupled: a pulse never outlasts its period.
         transient.pulsePeriod = value;
+        transient.pulseWidth = std::min(transient.pulseWidth, value);
         break;
     case 2:
         transient.pulseWidth = value;
+        transient.pulsePeriod = std::max(transient.pulsePeriod, value);
         break;
     default:
         transient.pulseWidth = transient.pulsePeriod * value / 100.0;

@@ -62,6 +62,18 @@ TEST(Transient, PulsesReturnToTheImmediateLevelBetweenAndAfter)
     ExpectLevels(h, {{0, 20}});
 }
 
+TEST(Transient, PulseWidthAndPeriodAreCoupled)
+{
+    EmulatorHarness h;
+    h.Send("PULS:PER 0.1;WIDT 0.03");
+    h.Send("PULS:WIDT 0.5");
+    EXPECT_EQ(h.Query("PULS:WIDT?;PER?"), "0.5;0.5");
+    h.Send("PULS:PER 0.2");
+    EXPECT_EQ(h.Query("PULS:WIDT?;PER?;DCYC?"), "0.2;0.2;100");
+    h.Send("PULS:DCYC 25");
+    EXPECT_EQ(h.Query("PULS:WIDT?;PER?"), "0.05;0.2");
+}
+
 TEST(Transient, StepMakesTheTriggeredLevelTheImmediateOne)
 {
     EmulatorHarness h;
