@@ -176,7 +176,8 @@ void CAcSourceEmulator::ProcessMessage(std::string_view message)
     while (lexer.Next(unit, lexError)) {
         Call call{unit, {}, false};
         const int error = ExecuteUnit(unit, call);
-        if (unit.query && !call.reply.empty()) {
+        // A query that succeeded always answers, if only with an empty list.
+        if (unit.query && (error == ERR_NONE || !call.reply.empty())) {
             if (anyReply)
                 reply += ';';
             reply += call.reply;

@@ -102,6 +102,21 @@ TEST(MessageHost, EndFlagOrNewlineEndsAMessageAndEmptyMessagesAreIgnored)
     EXPECT_EQ(h.Errors(), std::vector<int>{});
 }
 
+TEST(MessageHost, AQueryAlwaysAnswersEvenWithAnEmptyList)
+{
+    EmulatorHarness h;
+    h.Send("LIST:VOLT?");
+    char buffer[8];
+    bool end = false;
+    EXPECT_EQ(h.Emulator().Read(buffer, sizeof buffer, end), 1u);
+    EXPECT_EQ(buffer[0], '\n');
+    EXPECT_TRUE(end);
+    // A query that fails answers nothing.
+    h.Send("VOLT? FOO");
+    EXPECT_FALSE(h.Emulator().HasOutput());
+    EXPECT_EQ(h.Errors(), std::vector<int>{ERR_ILLEGAL_PARAMETER});
+}
+
 TEST(MessageHost, DeviceClearDropsPartialInputAndUnreadOutput)
 {
     EmulatorHarness h;
