@@ -85,6 +85,8 @@ public:
     void DeviceClear();
     std::string TakeOutput();
     bool HasOutput() const { return m_outputPos < m_output.size(); }
+    // A program serving several interfaces switches before feeding each one's bytes.
+    void SetInterface(HostInterface host) { m_config.interface = host; }
     // Brings the emulator's time up to the clock (a host may call it while idle).
     void Poll();
     // Switches the source off and on: power-on settings, queues emptied.

@@ -175,6 +175,42 @@ TEST(Acquisition, CurrentLimitLowersTheVoltageIntoAResistor)
     EXPECT_NEAR(h.QueryNumber("FETC:VOLT:AC?"), 100.0, 1e-2);
 }
 
+TEST(Acquisition, OutputImpedanceDropsVoltageUnderLoad)
+{
+    EmulatorConfig config;
+    ASSERT_TRUE(config.load.Parse("resistive:10"));
+    EmulatorHarness h(config);
+    h.Send("VOLT 100;:OUTP ON;:OUTP:IMP:REAL 1;REAC 0.001");
+    EXPECT_NEAR(h.QueryNumber("MEAS:VOLT:AC?"), 100.0, 1e-3); // impedance control still off
+    h.Send("OUTP:IMP ON");
+    h.Advance(500); // the inductor current settles (the measurement above ran 0.1 s ahead of the clock)
+    // 10 ohms behind 1 ohm and 1 mH (0.377 ohms at 60 Hz).
+    const double expected = 100 * 10 / std::hypot(11.0, 2 * kPi * 60 * 0.001);
+    EXPECT_NEAR(h.QueryNumber("MEAS:VOLT:AC?"), expected, 0.05);
+    EXPECT_NEAR(h.QueryNumber("FETC:CURR:AC?"), expected / 10, 0.005);
+    EXPECT_EQ(h.Query("OUTP:IMP?;IMP:REAL?;IMP:REAC?"), "1;1;0.001");
+    h.Send("OUTP:IMP:REAC 1e-6");
+    EXPECT_EQ(h.Errors(), std::vector<int>{ERR_DATA_OUT_OF_RANGE});
+}
+
+TEST(Acquisition, FrequencyModulationSwingsTheOutputFrequency)
+{
+    EmulatorHarness h(ModelConfig("5203B", 20));
+    h.Send("VOLT 100;:FREQ 60;:OUTP ON;:Sour:FM:Freq 0.25;:Sour:FM:Dev 10;:Sour:FM 1");
+    EXPECT_EQ(h.Query("Sour:FM?;:Sour:FM:Freq?;:Sour:FM:Dev?"), "1;0.25;10");
+    h.Advance(950); // the deviation peaks a quarter of the 4 s period after switching on
+    EXPECT_NEAR(h.QueryNumber("MEAS:FREQ?"), 70.0, 0.2);
+    h.Advance(1900); // three quarters: the lowest frequency
+    EXPECT_NEAR(h.QueryNumber("MEAS:FREQ?"), 50.0, 0.2);
+    h.Send("Sour:FM 0");
+    EXPECT_NEAR(h.QueryNumber("MEAS:FREQ?"), 60.0, 1e-6);
+    h.Send("Sour:FM:Dev 60;:Sour:FM 1"); // would swing through 0 Hz
+    EXPECT_EQ(h.Errors(), std::vector<int>{ERR_SETTINGS_CONFLICT});
+    EmulatorHarness withoutOption(ModelConfig("5203B"));
+    withoutOption.Send("Sour:FM 1");
+    EXPECT_EQ(withoutOption.Errors(), std::vector<int>{ERR_UNDEFINED_HEADER});
+}
+
 TEST(Acquisition, HarmonicsOfASquareWave)
 {
     EmulatorHarness h;
