@@ -188,7 +188,7 @@ TEST(Acquisition, OutputImpedanceDropsVoltageUnderLoad)
     const double expected = 100 * 10 / std::hypot(11.0, 2 * kPi * 60 * 0.001);
     EXPECT_NEAR(h.QueryNumber("MEAS:VOLT:AC?"), expected, 0.05);
     EXPECT_NEAR(h.QueryNumber("FETC:CURR:AC?"), expected / 10, 0.005);
-    EXPECT_EQ(h.Query("OUTP:IMP?;IMP:REAL?;IMP:REAC?"), "1;1;0.001");
+    EXPECT_EQ(h.Query("OUTP:IMP?;IMP:REAL?;REAC?"), "1;1;0.001");
     h.Send("OUTP:IMP:REAC 1e-6");
     EXPECT_EQ(h.Errors(), std::vector<int>{ERR_DATA_OUT_OF_RANGE});
 }
