@@ -1,6 +1,7 @@
 #include "AcSourceEmulator.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -247,7 +248,15 @@ std::string CAcSourceEmulator::Number(double value)
 {
     if (!std::isfinite(value))
         value = value < 0 ? -kImmediateSlew : kImmediateSlew;
-    return Format("%.7g", value);
+    return FormatReal(value, 7);
+}
+
+std::string FormatReal(double value, int digits)
+{
+    // Like "%.*g", without the cost of the locale-safe printf.
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, digits);
+    return std::string(text, result.ptr);
 }
 
 std::vector<int> CAcSourceEmulator::SettingOutputs() const

@@ -53,6 +53,9 @@
 
 class Clock;
 
+// A number as "%.*g" prints it under the C locale (the form of every numeric reply).
+std::string FormatReal(double value, int digits);
+
 enum class HostInterface { Gpib, Serial, Lan };
 
 struct EmulatorConfig {

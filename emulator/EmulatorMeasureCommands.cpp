@@ -495,7 +495,7 @@ void CAcSourceEmulator::AppendArray(Call& call, const std::vector<double>& value
         for (size_t i = 0; i < values.size(); ++i) {
             if (i > 0)
                 call.reply += ',';
-            call.reply += Format("%.6g", values[i]);
+            call.reply += FormatReal(values[i], 6);
         }
         return;
     }

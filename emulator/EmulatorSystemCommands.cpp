@@ -105,7 +105,7 @@ int CAcSourceEmulator::CmdTraceData(Call& call, int)
         if (points == nullptr)
             return ERR_ILLEGAL_PARAMETER;
         for (size_t i = 0; i < points->size(); ++i)
-            call.reply += (i > 0 ? "," : "") + Format("%.6g", (*points)[i]);
+            call.reply += (i > 0 ? "," : "") + FormatReal((*points)[i], 6);
         return ERR_NONE;
     }
     if (call.Params().size() > CWaveformStore::kMaxPoints + 1)

@@ -499,7 +499,10 @@ AcquisitionFrame CSourceModel::Sample(double t)
         frame.volts[output] = static_cast<float>(terminal.volts);
         frame.amps[output] = static_cast<float>(terminal.amps);
     }
-    ObserveDevice(t);
+    if (!m_model.Has(FEATURE_EXT_INPUT))
+        return frame; // no external input to sample
+    if (m_device.Spec().dropoutBelow > 0)
+        ObserveDevice(t);
     const double lagged =
         m_settings.outputOn ? m_engine.InstantaneousShifted(m_store, 0, t, m_device.Spec().lagDegrees) : 0.0;
     const double device = m_device.Volts(t, lagged);
