@@ -294,6 +294,29 @@ TEST(Acquisition, CrossingTimesOfAKnownSine)
     EXPECT_EQ(h.Errors(), std::vector<int>{});
 }
 
+TEST(Acquisition, PhaseDifferenceCrossingByCrossing)
+{
+    EmulatorConfig config = ModelConfig("5203B", 20);
+    config.externalDevice.lagDegrees = 30;
+    EmulatorHarness h(config);
+    h.Send("VOLT 120;:OUTP ON");
+    TriggerLikeTheProgram(h, "120");
+    // The phase difference dialog's loop: the n-th internal crossing against the n-th external one.
+    int pairs = 0;
+    for (int n = 1;; ++n) {
+        h.Send("Sens:Nsel 1");
+        const double internal = h.QueryNumber("Fetch:TVolt? 25, " + std::to_string(n));
+        h.Send("Sens:Nsel 2");
+        const double external = h.QueryNumber("Fetch:TVolt? 25, " + std::to_string(n));
+        if (internal >= 9.9e37 || external >= 9.9e37)
+            break;
+        EXPECT_NEAR(internal - external, -30.0 / 360 / 60, 2e-6) << n;
+        ++pairs;
+    }
+    EXPECT_EQ(pairs, 7); // 102.4 ms from the zero crossing: crossings at 0.4 ms + 16.7 ms x 0..6
+    EXPECT_EQ(h.Errors(), std::vector<int>{});
+}
+
 TEST(Acquisition, TransferTimeOfADeviceThatDropsOutAndRecovers)
 {
     EmulatorConfig config = ModelConfig("5203B", 22);
