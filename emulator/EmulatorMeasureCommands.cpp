@@ -99,6 +99,7 @@ int CAcSourceEmulator::CmdTriggerSource(Call& call, int sequence)
     if (error != ERR_NONE)
         return error;
     source = static_cast<TriggerSource>(value);
+    m_model->TriggerSourceChanged();
     return ERR_NONE;
 }
 

@@ -84,7 +84,6 @@ int CSourceModel::SetOutputs(int outputs)
         return ERR_DATA_OUT_OF_RANGE;
     m_outputs = outputs;
     Reset();
-    m_saved.fill(m_settings);
     return ERR_NONE;
 }
 
@@ -102,6 +101,12 @@ int CSourceModel::RecallState(int slot)
         return ERR_DATA_OUT_OF_RANGE;
     m_transient.Abort();
     m_settings = m_saved[static_cast<size_t>(slot)];
+    // A state saved with another number of outputs may exceed today's current ratings.
+    for (OutputSettings& out : m_settings.outputs) {
+        out.currentLimit = std::min(out.currentLimit, CurrentMax(m_settings.range));
+        for (double* peak : {&out.params[PARAM_PEAK_CURRENT].immediate, &out.params[PARAM_PEAK_CURRENT].triggered})
+            *peak = std::min(*peak, PeakCurrentMax(m_settings.range));
+    }
     SettingsChanged();
     ProgramChanged();
     return ERR_NONE;
@@ -290,6 +295,14 @@ void CSourceModel::Abort()
     RefreshTargets();
     if (m_transient.Settings().continuous)
         InitiateTransient();
+}
+
+void CSourceModel::TriggerSourceChanged()
+{
+    if (m_transient.Settings().source == TriggerSource::Immediate && m_transient.Trigger(m_time))
+        StartTransientAt(m_time);
+    if (m_acquisitionSettings.source == TriggerSource::Immediate)
+        TriggerAcquisition(false);
 }
 
 void CSourceModel::HandleEvents(const CTransientSystem::Events& events)

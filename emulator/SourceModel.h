@@ -96,6 +96,8 @@ public:
     // (TRIG:IMM, any source).
     void TriggerTransient(bool fromBus);
     void Abort();
+    // A waiting sequencer or digitiser starts at once when its trigger source becomes IMMediate.
+    void TriggerSourceChanged();
 
     // --- acquisition --------------------------------------------------------
     void InitiateAcquisition();

@@ -125,6 +125,24 @@ TEST(Transient, ContinuousInitiationRepeatsUntilSwitchedOff)
     ExpectLevels(h, {{3600, 20}, {4100, 20}});
 }
 
+TEST(Transient, SynchronousRepeatStartsWhenTheSourceBecomesImmediate)
+{
+    // The transient editor's synchronous repeat: armed on the bus, then switched to immediate.
+    EmulatorHarness h;
+    h.Send("OUTP ON;:VOLT 120;:TRIG:TRAN:SOUR BUS;:VOLT:MODE LIST;:LIST:VOLT 10,20;DWEL 0.5");
+    h.Send("LIST:COUN 1");
+    h.Send("INIT:CONT:SEQ1 1");
+    ExpectLevels(h, {{100, 120}});
+    h.Send("TRIG:TRAN:SOUR IMM");
+    ExpectLevels(h, {{100, 10}, {600, 20}, {1100, 10}});
+    h.Send("INIT:CONT:SEQ1 0");
+    h.Send("TRIG:TRAN:SOUR BUS");
+    h.Send("ABORT");
+    // Each completed run left the output at its last step; the aborted one does not run on.
+    ExpectLevels(h, {{0, 20}, {2000, 20}});
+    EXPECT_EQ(h.Query("VOLT?"), "20");
+}
+
 TEST(Transient, RunningListTakesNewLevelsWithoutRestarting)
 {
     EmulatorHarness h;
