@@ -244,7 +244,7 @@ int CAcSourceEmulator::ExpectParams(const Call& call, size_t min, size_t max)
     return ERR_NONE;
 }
 
-std::string CAcSourceEmulator::Number(double value)
+std::string FormatNumber(double value)
 {
     if (!std::isfinite(value))
         value = value < 0 ? -kImmediateSlew : kImmediateSlew;

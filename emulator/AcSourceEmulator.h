@@ -55,6 +55,8 @@ class Clock;
 
 // A number as "%.*g" prints it under the C locale (the form of every numeric reply).
 std::string FormatReal(double value, int digits);
+// A numeric reply: seven significant digits, infinity as the SCPI 9.9e37.
+std::string FormatNumber(double value);
 
 enum class HostInterface { Gpib, Serial, Lan };
 
@@ -135,7 +137,6 @@ private:
     int Selected() const { return m_selected; }
     static int ExpectParams(const Call& call, size_t count);
     static int ExpectParams(const Call& call, size_t min, size_t max);
-    static std::string Number(double value);
     NumericRange RangeFor(int param) const;
 
     // Source settings (EmulatorSourceCommands.cpp)

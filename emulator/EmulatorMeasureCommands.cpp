@@ -1,279 +1,19 @@
-// The trigger subsystems, the acquisition settings and every FETCh and
-// MEASure query.
+// Every FETCh and MEASure query: scalars, harmonics, percentiles, crossing
+// times and arrays (text or binary blocks).
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "EmulatorCommands.h"
-#include "ScpiErrors.h"
 #include "platform/Format.h"
 
 namespace {
-
-constexpr double kSampleStep = 25e-6;
-
-const Keyword kTransientSources[] = {{"BUS", "BUS", static_cast<int>(TriggerSource::Bus)},
-                                     {"IMM", "IMMEDIATE", static_cast<int>(TriggerSource::Immediate)}};
-const Keyword kAcquisitionSources[] = {{"BUS", "BUS", static_cast<int>(TriggerSource::Bus)},
-                                       {"IMM", "IMMEDIATE", static_cast<int>(TriggerSource::Immediate)},
-                                       {"TTLT", "TTLTRG", static_cast<int>(TriggerSource::Ttlt)}};
-
-const char* SourceName(TriggerSource source)
-{
-    switch (source) {
-    case TriggerSource::Bus:
-        return "BUS";
-    case TriggerSource::Immediate:
-        return "IMM";
-    case TriggerSource::Ttlt:
-        return "TTLT";
-    }
-    return "";
-}
 
 bool IsMeasure(int arg) { return arg >= kMeasureFlag; }
 int Quantity(int arg) { return arg % kMeasureFlag; }
 
 } // namespace
-
-// --- trigger system -----------------------------------------------------------------------
-
-int CAcSourceEmulator::CmdInitiate(Call& call, int sequence)
-{
-    if (const int error = ExpectParams(call, 0))
-        return error;
-    if (sequence == 3) {
-        m_model->InitiateAcquisition();
-        return ERR_NONE;
-    }
-    return m_model->InitiateTransient();
-}
-
-int CAcSourceEmulator::CmdInitContinuous(Call& call, int)
-{
-    TransientSettings& transient = m_model->Transient();
-    if (call.unit.query) {
-        if (const int error = ExpectParams(call, 0))
-            return error;
-        call.reply = transient.continuous ? "1" : "0";
-        return ERR_NONE;
-    }
-    if (const int error = ExpectParams(call, 1))
-        return error;
-    bool on = false;
-    if (const int error = ToBool(call.Params()[0], on))
-        return error;
-    transient.continuous = on;
-    if (on && m_model->TransientState() == CTransientSystem::State::Idle)
-        return m_model->InitiateTransient();
-    return ERR_NONE;
-}
-
-int CAcSourceEmulator::CmdTrigger(Call& call, int sequence)
-{
-    if (const int error = ExpectParams(call, 0))
-        return error;
-    if (sequence == 3)
-        m_model->TriggerAcquisition(false);
-    else
-        m_model->TriggerTransient(false);
-    return ERR_NONE;
-}
-
-int CAcSourceEmulator::CmdTriggerSource(Call& call, int sequence)
-{
-    TriggerSource& source = sequence == 3 ? m_model->Acquisition().source : m_model->Transient().source;
-    if (call.unit.query) {
-        if (const int error = ExpectParams(call, 0))
-            return error;
-        call.reply = SourceName(source);
-        return ERR_NONE;
-    }
-    if (const int error = ExpectParams(call, 1))
-        return error;
-    int value = 0;
-    const int error = sequence == 3 ? ToKeyword(call.Params()[0], kAcquisitionSources, value)
-                                    : ToKeyword(call.Params()[0], kTransientSources, value);
-    if (error != ERR_NONE)
-        return error;
-    source = static_cast<TriggerSource>(value);
-    m_model->TriggerSourceChanged();
-    return ERR_NONE;
-}
-
-int CAcSourceEmulator::CmdTriggerDelay(Call& call, int)
-{
-    double& delay = m_model->Transient().delay;
-    const NumericRange range{0, 1e6, 0, Unit::Second};
-    if (call.unit.query) {
-        if (const int error = ExpectParams(call, 0, 1))
-            return error;
-        double value = delay;
-        if (!call.Params().empty())
-            if (const int error = QueryLimit(call.Params()[0], range, value))
-                return error;
-        call.reply = Number(value);
-        return ERR_NONE;
-    }
-    if (const int error = ExpectParams(call, 1))
-        return error;
-    return ToNumber(call.Params()[0], range, delay);
-}
-
-int CAcSourceEmulator::CmdSyncSource(Call& call, int)
-{
-    static const Keyword kSync[] = {{"PHAS", "PHASE", 1}, {"IMM", "IMMEDIATE", 0}};
-    bool& sync = m_model->Transient().syncToPhase;
-    if (call.unit.query) {
-        if (const int error = ExpectParams(call, 0))
-            return error;
-        call.reply = sync ? "PHAS" : "IMM";
-        return ERR_NONE;
-    }
-    if (const int error = ExpectParams(call, 1))
-        return error;
-    int value = 0;
-    if (const int error = ToKeyword(call.Params()[0], kSync, value))
-        return error;
-    sync = value == 1;
-    return ERR_NONE;
-}
-
-int CAcSourceEmulator::CmdSyncPhase(Call& call, int)
-{
-    double& angle = m_model->Transient().syncAngle;
-    const NumericRange range{-360, 360, 0, Unit::Degree};
-    if (call.unit.query) {
-        if (const int error = ExpectParams(call, 0, 1))
-            return error;
-        double value = angle;
-        if (!call.Params().empty())
-            if (const int error = QueryLimit(call.Params()[0], range, value))
-                return error;
-        call.reply = Number(value);
-        return ERR_NONE;
-    }
-    if (const int error = ExpectParams(call, 1))
-        return error;
-    return ToNumber(call.Params()[0], range, angle);
-}
-
-int CAcSourceEmulator::CmdAbort(Call& call, int)
-{
-    if (const int error = ExpectParams(call, 0))
-        return error;
-    m_model->Abort();
-    return ERR_NONE;
-}
-
-// --- acquisition settings -------------------------------------------------------------------
-
-int CAcSourceEmulator::CmdSampleInterval(Call& call, int)
-{
-    double& interval = m_model->Acquisition().interval;
-    const NumericRange range{kSampleStep, 10 * kSampleStep, kSampleStep, Unit::Second};
-    if (call.unit.query) {
-        if (const int error = ExpectParams(call, 0, 1))
-            return error;
-        double value = interval;
-        if (!call.Params().empty())
-            if (const int error = QueryLimit(call.Params()[0], range, value))
-                return error;
-        call.reply = Number(value);
-        return ERR_NONE;
-    }
-    if (const int error = ExpectParams(call, 1))
-        return error;
-    double value = 0;
-    if (const int error = ToNumber(call.Params()[0], range, value))
-        return error;
-    // The digitiser's clock runs in steps of 25 us.
-    interval = std::clamp(std::round(value / kSampleStep), 1.0, 10.0) * kSampleStep;
-    return ERR_NONE;
-}
-
-int CAcSourceEmulator::CmdOffsetPoints(Call& call, int)
-{
-    int& offset = m_model->Acquisition().offsetPoints;
-    const NumericRange range{-4096, 2000000000, 0, Unit::None};
-    if (call.unit.query) {
-        if (const int error = ExpectParams(call, 0, 1))
-            return error;
-        double value = offset;
-        if (!call.Params().empty())
-            if (const int error = QueryLimit(call.Params()[0], range, value))
-                return error;
-        call.reply = Number(value);
-        return ERR_NONE;
-    }
-    if (const int error = ExpectParams(call, 1))
-        return error;
-    return ToInteger(call.Params()[0], range, offset);
-}
-
-int CAcSourceEmulator::CmdInputSelect(Call& call, int)
-{
-    int& input = m_model->Acquisition().input;
-    if (call.unit.query) {
-        if (const int error = ExpectParams(call, 0))
-            return error;
-        call.reply = Format("%d", input);
-        return ERR_NONE;
-    }
-    if (const int error = ExpectParams(call, 1))
-        return error;
-    return ToInteger(call.Params()[0], {1, 2, 1, Unit::None}, input);
-}
-
-int CAcSourceEmulator::CmdFormat(Call& call, int)
-{
-    static const Keyword kFormats[] = {{"ASC", "ASCII", 0}, {"REAL", "REAL", 1}};
-    if (call.unit.query) {
-        if (const int error = ExpectParams(call, 0))
-            return error;
-        call.reply = m_binary ? "REAL,32" : "ASC";
-        return ERR_NONE;
-    }
-    if (const int error = ExpectParams(call, 1, 2))
-        return error;
-    int format = 0;
-    if (const int error = ToKeyword(call.Params()[0], kFormats, format))
-        return error;
-    if (call.Params().size() == 2) {
-        int bits = 0;
-        if (const int error = ToInteger(call.Params()[1], {0, 64, 32, Unit::None}, bits))
-            return error;
-        if (format == 0 || bits != 32)
-            return ERR_ILLEGAL_PARAMETER;
-    }
-    const bool binaryModel = m_model->Model().Has(FEATURE_BINARY_DATA) || m_model->Model().Has(FEATURE_SYST_CONF);
-    if (format == 1 && !binaryModel)
-        return ERR_ILLEGAL_PARAMETER;
-    m_binary = format == 1;
-    return ERR_NONE;
-}
-
-int CAcSourceEmulator::CmdByteOrder(Call& call, int)
-{
-    static const Keyword kOrders[] = {{"NORM", "NORMAL", 0}, {"SWAP", "SWAPPED", 1}};
-    if (call.unit.query) {
-        if (const int error = ExpectParams(call, 0))
-            return error;
-        call.reply = m_swapped ? "SWAP" : "NORM";
-        return ERR_NONE;
-    }
-    if (const int error = ExpectParams(call, 1))
-        return error;
-    int order = 0;
-    if (const int error = ToKeyword(call.Params()[0], kOrders, order))
-        return error;
-    m_swapped = order == 1;
-    return ERR_NONE;
-}
-
-// --- measurements -------------------------------------------------------------------------
 
 // Gets the record a query reads: a new one for MEASure, the last one for
 // FETCh (waiting for it when it is on its way). Without a record the query
@@ -298,7 +38,7 @@ int CAcSourceEmulator::CmdScalar(Call& call, int arg)
     const int error = PrepareRecord(arg);
     const int input = model.Acquisition().input;
     if (error != ERR_NONE) {
-        call.reply = Number(kNotANumber);
+        call.reply = FormatNumber(kNotANumber);
         return error;
     }
     const ScalarResults r = model.Results(input, m_selected);
@@ -369,7 +109,7 @@ int CAcSourceEmulator::CmdScalar(Call& call, int arg)
     default:
         break;
     }
-    call.reply = Number(value);
+    call.reply = FormatNumber(value);
     return ERR_NONE;
 }
 
@@ -419,11 +159,11 @@ int CAcSourceEmulator::CmdHarmonicScalar(Call& call, int arg)
         return error;
     const int error = PrepareRecord(arg);
     if (error != ERR_NONE) {
-        call.reply = Number(kNotANumber);
+        call.reply = FormatNumber(kNotANumber);
         return error;
     }
     const std::vector<double> values = ArrayValues(Quantity(arg), m_model->Acquisition().input);
-    call.reply = Number(values[static_cast<size_t>(harmonic)]);
+    call.reply = FormatNumber(values[static_cast<size_t>(harmonic)]);
     return ERR_NONE;
 }
 
@@ -436,11 +176,11 @@ int CAcSourceEmulator::CmdRank(Call& call, int arg)
         return error;
     const int error = PrepareRecord(arg);
     if (error != ERR_NONE) {
-        call.reply = Number(kNotANumber);
+        call.reply = FormatNumber(kNotANumber);
         return error;
     }
     const std::vector<double> volts = ArrayValues(ARRAY_VOLTS, m_model->Acquisition().input);
-    call.reply = Number(CRecordAnalysis::Rank(volts, percent));
+    call.reply = FormatNumber(CRecordAnalysis::Rank(volts, percent));
     return ERR_NONE;
 }
 
@@ -456,11 +196,11 @@ int CAcSourceEmulator::CmdCrossing(Call& call, int arg)
         return error;
     const int error = PrepareRecord(arg);
     if (error != ERR_NONE) {
-        call.reply = Number(kNotANumber);
+        call.reply = FormatNumber(kNotANumber);
         return error;
     }
     const std::vector<double> volts = ArrayValues(ARRAY_VOLTS, m_model->Acquisition().input);
-    call.reply = Number(CRecordAnalysis::CrossingTime(volts, m_model->Record()->interval, threshold, number));
+    call.reply = FormatNumber(CRecordAnalysis::CrossingTime(volts, m_model->Record()->interval, threshold, number));
     return ERR_NONE;
 }
 
@@ -480,12 +220,12 @@ int CAcSourceEmulator::CmdAbsoluteCrossing(Call& call, int arg)
             return error;
     const int error = PrepareRecord(arg);
     if (error != ERR_NONE) {
-        call.reply = Number(kNotANumber);
+        call.reply = FormatNumber(kNotANumber);
         return error;
     }
     const std::vector<double> volts = ArrayValues(ARRAY_VOLTS, m_model->Acquisition().input);
     call.reply =
-        Number(CRecordAnalysis::AbsoluteCrossingTime(volts, m_model->Record()->interval, threshold, start, width));
+        FormatNumber(CRecordAnalysis::AbsoluteCrossingTime(volts, m_model->Record()->interval, threshold, start, width));
     return ERR_NONE;
 }
 

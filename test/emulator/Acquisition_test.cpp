@@ -202,6 +202,8 @@ TEST(Acquisition, FrequencyModulationSwingsTheOutputFrequency)
     EXPECT_NEAR(h.QueryNumber("MEAS:FREQ?"), 70.0, 0.2);
     h.Advance(1900); // three quarters: the lowest frequency
     EXPECT_NEAR(h.QueryNumber("MEAS:FREQ?"), 50.0, 0.2);
+    h.Send("FREQ 10"); // below the deviation
+    EXPECT_EQ(h.Errors(), std::vector<int>{ERR_SETTINGS_CONFLICT});
     h.Send("Sour:FM 0");
     EXPECT_NEAR(h.QueryNumber("MEAS:FREQ?"), 60.0, 1e-6);
     h.Send("Sour:FM:Dev 60;:Sour:FM 1"); // would swing through 0 Hz

@@ -1,12 +1,10 @@
-// Output settings: levels, triggered levels, transient modes and lists,
-// pulses, range, current limit, coupling, impedance, FM, output selection.
+// Levels, their triggered values, transient modes, lists and pulses.
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "EmulatorCommands.h"
-#include "ScpiErrors.h"
 #include "platform/Format.h"
 
 namespace {
@@ -91,6 +89,9 @@ int CAcSourceEmulator::ApplyLevel(int param, bool triggered, double value, int s
                 return error;
         }
     }
+    // With the FM generator on, the frequency may not drop to its deviation.
+    if (param == PARAM_FREQ && model.Settings().fmOn && value <= model.Settings().fmDeviation)
+        return ERR_SETTINGS_CONFLICT;
     if (param == PARAM_SHAPE && triggered && !model.Store().HasData(shape))
         return ERR_WAVEFORM_NOT_DEFINED;
     for (int output : outputs) {
@@ -118,7 +119,7 @@ int CAcSourceEmulator::CmdLevel(Call& call, int param)
         if (!call.Params().empty())
             if (const int error = QueryLimit(call.Params()[0], range, value))
                 return error;
-        call.reply = Number(value);
+        call.reply = FormatNumber(value);
         return ERR_NONE;
     }
     if (const int error = ExpectParams(call, 1))
@@ -152,7 +153,7 @@ int CAcSourceEmulator::CmdTriggered(Call& call, int param)
         if (!call.Params().empty())
             if (const int error = QueryLimit(call.Params()[0], range, value))
                 return error;
-        call.reply = Number(value);
+        call.reply = FormatNumber(value);
         return ERR_NONE;
     }
     if (const int error = ExpectParams(call, 1))
@@ -197,7 +198,7 @@ int CAcSourceEmulator::CmdList(Call& call, int param)
         for (size_t i = 0; i < selected.list.size(); ++i) {
             if (i > 0)
                 call.reply += ',';
-            call.reply += param == PARAM_SHAPE ? ShapeName(selected.list[i]) : Number(selected.list[i]);
+            call.reply += param == PARAM_SHAPE ? ShapeName(selected.list[i]) : FormatNumber(selected.list[i]);
         }
         return ERR_NONE;
     }
@@ -246,7 +247,7 @@ int CAcSourceEmulator::CmdDwell(Call& call, int)
         if (const int error = ExpectParams(call, 0))
             return error;
         for (size_t i = 0; i < dwell.size(); ++i)
-            call.reply += (i > 0 ? "," : "") + Number(dwell[i]);
+            call.reply += (i > 0 ? "," : "") + FormatNumber(dwell[i]);
         return ERR_NONE;
     }
     if (const int error = ExpectParams(call, 1, kMaxListPoints))
@@ -288,30 +289,6 @@ int CAcSourceEmulator::CmdListTtlt(Call& call, int)
     return ERR_NONE;
 }
 
-int CAcSourceEmulator::CmdListCount(Call& call, int)
-{
-    double& count = m_model->Transient().listCount;
-    const NumericRange range{1, kImmediateSlew, 1, Unit::None};
-    if (call.unit.query) {
-        if (const int error = ExpectParams(call, 0, 1))
-            return error;
-        double value = count;
-        if (!call.Params().empty())
-            if (const int error = QueryLimit(call.Params()[0], range, value))
-                return error;
-        call.reply = Number(value);
-        return ERR_NONE;
-    }
-    if (const int error = ExpectParams(call, 1))
-        return error;
-    double value = 0;
-    if (const int error = ToNumber(call.Params()[0], range, value))
-        return error;
-    count = value >= kImmediateSlew ? std::numeric_limits<double>::infinity() : std::round(value);
-    m_model->ProgramChanged();
-    return ERR_NONE;
-}
-
 int CAcSourceEmulator::CmdListStep(Call& call, int)
 {
     static const Keyword kSteps[] = {{"AUTO", "AUTO", 1}, {"ONCE", "ONCE", 0}};
@@ -332,130 +309,62 @@ int CAcSourceEmulator::CmdListStep(Call& call, int)
     return ERR_NONE;
 }
 
+int CAcSourceEmulator::CmdListCount(Call& call, int)
+{
+    double& count = m_model->Transient().listCount;
+    return setting::Number(call, {1, kImmediateSlew, 1, Unit::None}, count, [&](double value) {
+        count = value >= kImmediateSlew ? std::numeric_limits<double>::infinity() : std::round(value);
+        m_model->ProgramChanged();
+        return ERR_NONE;
+    });
+}
+
 int CAcSourceEmulator::CmdPulse(Call& call, int which)
 {
     TransientSettings& transient = m_model->Transient();
-    NumericRange range;
-    double present = 0;
+    auto changed = [&] {
+        m_model->ProgramChanged();
+        return ERR_NONE;
+    };
     switch (which) {
     case 0:
-        range = {1, kImmediateSlew, 1, Unit::None};
-        present = transient.pulseCount;
-        break;
+        return setting::Number(call, {1, kImmediateSlew, 1, Unit::None}, transient.pulseCount, [&](double value) {
+            transient.pulseCount = value >= kImmediateSlew ? std::numeric_limits<double>::infinity() : std::round(value);
+            return changed();
+        });
     case 1:
-        range = {1e-5, 1e6, 1.0 / 60.0, Unit::Second};
-        present = transient.pulsePeriod;
-        break;
+        return setting::Number(call, {1e-5, 1e6, 1.0 / 60.0, Unit::Second}, transient.pulsePeriod, [&](double value) {
+            // Width and period are coupled: a pulse never outlasts its period.
+            transient.pulsePeriod = value;
+            transient.pulseWidth = std::min(transient.pulseWidth, value);
+            return changed();
+        });
     case 2:
-        range = {0, 1e6, 1.0 / 120.0, Unit::Second};
-        present = transient.pulseWidth;
-        break;
-    default:
-        range = {0, 100, 50, Unit::Percent};
-        present = transient.pulsePeriod > 0 ? 100.0 * transient.pulseWidth / transient.pulsePeriod : 0.0;
-        break;
+        return setting::Number(call, {0, 1e6, 1.0 / 120.0, Unit::Second}, transient.pulseWidth, [&](double value) {
+            transient.pulseWidth = value;
+            transient.pulsePeriod = std::max(transient.pulsePeriod, value);
+            return changed();
+        });
+    default: {
+        const double dutyCycle = transient.pulsePeriod > 0 ? 100.0 * transient.pulseWidth / transient.pulsePeriod : 0.0;
+        return setting::Number(call, {0, 100, 50, Unit::Percent}, dutyCycle, [&](double value) {
+            transient.pulseWidth = transient.pulsePeriod * value / 100.0;
+            return changed();
+        });
     }
-    if (call.unit.query) {
-        if (const int error = ExpectParams(call, 0, 1))
-            return error;
-        double value = present;
-        if (!call.Params().empty())
-            if (const int error = QueryLimit(call.Params()[0], range, value))
-                return error;
-        call.reply = Number(value);
-        return ERR_NONE;
     }
-    if (const int error = ExpectParams(call, 1))
-        return error;
-    double value = 0;
-    if (const int error = ToNumber(call.Params()[0], range, value))
-        return error;
-    switch (which) {
-    case 0:
-        transient.pulseCount = value >= kImmediateSlew ? std::numeric_limits<double>::infinity() : std::round(value);
-        break;
-    case 1:
-        // Width and period are coupled: a pulse never outlasts its period.
-        transient.pulsePeriod = value;
-        transient.pulseWidth = std::min(transient.pulseWidth, value);
-        break;
-    case 2:
-        transient.pulseWidth = value;
-        transient.pulsePeriod = std::max(transient.pulsePeriod, value);
-        break;
-    default:
-        transient.pulseWidth = transient.pulsePeriod * value / 100.0;
-        break;
-    }
-    m_model->ProgramChanged();
-    return ERR_NONE;
-}
-
-int CAcSourceEmulator::CmdFm(Call& call, int which)
-{
-    SourceSettings& settings = m_model->Settings();
-    const NumericRange range{0, 1000, which == 1 ? 1.0 : 0.0, Unit::Hertz};
-    if (call.unit.query) {
-        if (which == 0) {
-            if (const int error = ExpectParams(call, 0))
-                return error;
-            call.reply = settings.fmOn ? "1" : "0";
-            return ERR_NONE;
-        }
-        if (const int error = ExpectParams(call, 0, 1))
-            return error;
-        double value = which == 1 ? settings.fmFrequency : settings.fmDeviation;
-        if (!call.Params().empty())
-            if (const int error = QueryLimit(call.Params()[0], range, value))
-                return error;
-        call.reply = Number(value);
-        return ERR_NONE;
-    }
-    if (const int error = ExpectParams(call, 1))
-        return error;
-    bool on = settings.fmOn;
-    double frequency = settings.fmFrequency;
-    double deviation = settings.fmDeviation;
-    int error = ERR_NONE;
-    if (which == 0)
-        error = ToBool(call.Params()[0], on);
-    else
-        error = ToNumber(call.Params()[0], range, which == 1 ? frequency : deviation);
-    if (error != ERR_NONE)
-        return error;
-    // The generator may not swing the output frequency through zero.
-    if (on && deviation >= settings.Param(0, PARAM_FREQ).immediate)
-        return ERR_SETTINGS_CONFLICT;
-    settings.fmOn = on;
-    settings.fmFrequency = frequency;
-    settings.fmDeviation = deviation;
-    m_model->SettingsChanged();
-    return ERR_NONE;
 }
 
 int CAcSourceEmulator::CmdCurrentLimit(Call& call, int)
 {
     const double max = m_model->CurrentMax(m_model->Settings().range);
-    const NumericRange range{0, max, max, Unit::Amp};
-    if (call.unit.query) {
-        if (const int error = ExpectParams(call, 0, 1))
-            return error;
-        double value = m_model->Settings().outputs[m_selected].currentLimit;
-        if (!call.Params().empty())
-            if (const int error = QueryLimit(call.Params()[0], range, value))
-                return error;
-        call.reply = Number(value);
-        return ERR_NONE;
-    }
-    if (const int error = ExpectParams(call, 1))
-        return error;
-    double value = 0;
-    if (const int error = ToNumber(call.Params()[0], range, value))
-        return error;
-    for (int output : SettingOutputs())
-        m_model->Settings().outputs[output].currentLimit = value;
-    m_model->SettingsChanged();
-    return ERR_NONE;
+    return setting::Number(call, {0, max, max, Unit::Amp}, m_model->Settings().outputs[m_selected].currentLimit,
+                           [&](double value) {
+                               for (int output : SettingOutputs())
+                                   m_model->Settings().outputs[output].currentLimit = value;
+                               m_model->SettingsChanged();
+                               return ERR_NONE;
+                           });
 }
 
 int CAcSourceEmulator::CmdRange(Call& call, int)
@@ -472,7 +381,7 @@ int CAcSourceEmulator::CmdRange(Call& call, int)
                 return error;
             value = RatingsForRange(value).range;
         }
-        call.reply = Number(value);
+        call.reply = FormatNumber(value);
         return ERR_NONE;
     }
     if (const int error = ExpectParams(call, 1))
@@ -506,7 +415,7 @@ int CAcSourceEmulator::CmdClippedSine(Call& call, int)
     if (call.unit.query) {
         if (const int error = ExpectParams(call, 0))
             return error;
-        call.reply = Number(store.ClipLevel());
+        call.reply = FormatNumber(store.ClipLevel());
         return ERR_NONE;
     }
     if (const int error = ExpectParams(call, 1))
@@ -524,167 +433,4 @@ int CAcSourceEmulator::CmdClippedSine(Call& call, int)
     if (error == ERR_NONE)
         m_model->SettingsChanged();
     return error;
-}
-
-int CAcSourceEmulator::CmdInstrumentSelect(Call& call, int)
-{
-    if (call.unit.query) {
-        if (const int error = ExpectParams(call, 0))
-            return error;
-        call.reply = Format("%d", m_selected + 1);
-        return ERR_NONE;
-    }
-    if (const int error = ExpectParams(call, 1))
-        return error;
-    int output = 0;
-    if (const int error = ToInteger(call.Params()[0], {1, 3, 1, Unit::None}, output))
-        return error;
-    if (output > m_model->Outputs())
-        return ERR_SETTINGS_CONFLICT;
-    m_selected = output - 1;
-    return ERR_NONE;
-}
-
-int CAcSourceEmulator::CmdInstrumentCouple(Call& call, int)
-{
-    static const Keyword kCoupling[] = {{"ALL", "ALL", 1}, {"NONE", "NONE", 0}};
-    if (call.unit.query) {
-        if (const int error = ExpectParams(call, 0))
-            return error;
-        call.reply = m_coupled ? "ALL" : "NONE";
-        return ERR_NONE;
-    }
-    if (const int error = ExpectParams(call, 1))
-        return error;
-    int value = 0;
-    if (const int error = ToKeyword(call.Params()[0], kCoupling, value))
-        return error;
-    m_coupled = value == 1;
-    return ERR_NONE;
-}
-
-// A boolean setting with a query that answers 1 or 0.
-namespace {
-template <class Apply>
-int BoolSetting(CAcSourceEmulator::Call& call, bool present, Apply apply)
-{
-    if (call.unit.query) {
-        if (!call.Params().empty())
-            return ERR_PARAMETER_NOT_ALLOWED;
-        call.reply = present ? "1" : "0";
-        return ERR_NONE;
-    }
-    if (call.Params().size() != 1)
-        return call.Params().empty() ? ERR_MISSING_PARAMETER : ERR_PARAMETER_NOT_ALLOWED;
-    bool value = false;
-    if (const int error = ToBool(call.Params()[0], value))
-        return error;
-    return apply(value);
-}
-
-template <size_t N, class Apply>
-int KeywordSetting(CAcSourceEmulator::Call& call, const Keyword (&table)[N], int present, Apply apply)
-{
-    if (call.unit.query) {
-        if (!call.Params().empty())
-            return ERR_PARAMETER_NOT_ALLOWED;
-        for (const Keyword& keyword : table)
-            if (keyword.value == present) {
-                call.reply = std::string(keyword.shortForm);
-                break;
-            }
-        return ERR_NONE;
-    }
-    if (call.Params().size() != 1)
-        return call.Params().empty() ? ERR_MISSING_PARAMETER : ERR_PARAMETER_NOT_ALLOWED;
-    int value = 0;
-    if (const int error = ToKeyword(call.Params()[0], table, value))
-        return error;
-    return apply(value);
-}
-} // namespace
-
-int CAcSourceEmulator::CmdOutputState(Call& call, int)
-{
-    return BoolSetting(call, m_model->Settings().outputOn, [&](bool on) -> int {
-        m_model->Settings().outputOn = on;
-        m_model->SettingsChanged();
-        return ERR_NONE;
-    });
-}
-
-int CAcSourceEmulator::CmdOutputCoupling(Call& call, int)
-{
-    static const Keyword kCoupling[] = {{"AC", "AC", 0}, {"DC", "DC", 1}};
-    return KeywordSetting(call, kCoupling, m_model->Settings().dcCoupled ? 1 : 0, [&](int dc) -> int {
-        for (int output = 0; output < m_model->Outputs(); ++output) {
-            CSourceModel::Levels levels = m_model->PresentLevels(output);
-            levels.dcCoupled = dc == 1;
-            if (const int error = m_model->CheckLevels(levels))
-                return error;
-        }
-        m_model->Settings().dcCoupled = dc == 1;
-        m_model->SettingsChanged();
-        return ERR_NONE;
-    });
-}
-
-int CAcSourceEmulator::CmdPowerOn(Call& call, int)
-{
-    static const Keyword kStates[] = {{"RST", "RST", 0}, {"RCL0", "RCL0", 1}};
-    return KeywordSetting(call, kStates, m_model->PowerOnRecall() ? 1 : 0, [&](int recall) -> int {
-        m_model->PowerOnRecall() = recall == 1;
-        return ERR_NONE;
-    });
-}
-
-int CAcSourceEmulator::CmdTtltState(Call& call, int)
-{
-    return BoolSetting(call, m_model->Transient().ttltOn, [&](bool on) -> int {
-        m_model->Transient().ttltOn = on;
-        return ERR_NONE;
-    });
-}
-
-int CAcSourceEmulator::CmdTtltSource(Call& call, int)
-{
-    static const Keyword kSources[] = {{"BOT", "BOT", static_cast<int>(TtltSource::BeginOfTransient)},
-                                       {"EOT", "EOT", static_cast<int>(TtltSource::EndOfTransient)},
-                                       {"LIST", "LIST", static_cast<int>(TtltSource::List)}};
-    return KeywordSetting(call, kSources, static_cast<int>(m_model->Transient().ttltSource), [&](int source) -> int {
-        m_model->Transient().ttltSource = static_cast<TtltSource>(source);
-        return ERR_NONE;
-    });
-}
-
-int CAcSourceEmulator::CmdImpedance(Call& call, int which)
-{
-    SourceSettings& settings = m_model->Settings();
-    if (which == 0) {
-        return BoolSetting(call, settings.impedanceOn, [&](bool on) -> int {
-            settings.impedanceOn = on;
-            m_model->SettingsChanged();
-            return ERR_NONE;
-        });
-    }
-    const NumericRange range = which == 1 ? NumericRange{0, 1, 0, Unit::Ohm} : NumericRange{2e-5, 1e-3, 2e-5, Unit::Henry};
-    double& field = which == 1 ? settings.impedanceReal : settings.impedanceReactive;
-    if (call.unit.query) {
-        if (const int error = ExpectParams(call, 0, 1))
-            return error;
-        double value = field;
-        if (!call.Params().empty())
-            if (const int error = QueryLimit(call.Params()[0], range, value))
-                return error;
-        call.reply = Number(value);
-        return ERR_NONE;
-    }
-    if (const int error = ExpectParams(call, 1))
-        return error;
-    double value = 0;
-    if (const int error = ToNumber(call.Params()[0], range, value))
-        return error;
-    field = value;
-    m_model->SettingsChanged();
-    return ERR_NONE;
 }
