@@ -2,6 +2,22 @@
 // CAcSourceEmulator: a software AC power source that speaks the instrument's
 // SCPI dialect, for hosts that carry its messages over a real interface.
 //
+//   FakeClock clock;
+//   EmulatorConfig config;          // model 5203B, resistive 100 ohm load, GPIB
+//   config.model = "5263";          // three outputs
+//   config.options = 20;            // *OPT? 20: external input and FM
+//   config.load.Parse("rectifier:50:0.002");
+//   config.clock = &clock;
+//   CAcSourceEmulator source(config);
+//   source.Write("VOLT 120;:OUTP ON;:MEAS:VOLT:AC?", true);
+//   char reply[64]; bool end = false;
+//   size_t n = source.Read(reply, sizeof reply, end);   // "120\n", end = true
+//
+// Configuration (EmulatorConfig): the model text and option number decide the
+// ratings and which commands exist (a missing feature answers -113); the load
+// and the external device are fixed for the emulator's life; the interface
+// picks the exchange rules below; the clock drives everything in time.
+//
 // Hosts
 //   * Message-oriented (a GPIB library): Write() the bytes of a program
 //     message and say with `end` whether the last byte carries END (EOI).
@@ -134,7 +150,6 @@ private:
 
     // Targets of a setting: every active output when coupled, else the selected one.
     std::vector<int> SettingOutputs() const;
-    int Selected() const { return m_selected; }
     static int ExpectParams(const Call& call, size_t count);
     static int ExpectParams(const Call& call, size_t min, size_t max);
     NumericRange RangeFor(int param) const;
