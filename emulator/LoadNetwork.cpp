@@ -68,6 +68,16 @@ bool CLoadNetwork::HasState() const
     return m_load.kind == LoadSpec::Kind::Rectifier || (m_load.kind == LoadSpec::Kind::Resistive && m_seriesHenries > 0);
 }
 
+double CLoadNetwork::SettleTime() const
+{
+    double timeConstant = 0;
+    if (m_load.kind == LoadSpec::Kind::Rectifier)
+        timeConstant = m_load.ohms * m_load.farads;
+    else if (m_load.kind == LoadSpec::Kind::Resistive && m_seriesHenries > 0)
+        timeConstant = m_seriesHenries / (m_seriesOhms + m_load.ohms);
+    return 10 * timeConstant;
+}
+
 void CLoadNetwork::Reset()
 {
     m_inductorAmps = 0;

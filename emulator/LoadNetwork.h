@@ -40,6 +40,8 @@ public:
     void SetPeakLimit(double amps) { m_peakLimit = amps; }
     const LoadSpec& Load() const { return m_load; }
     bool HasState() const;
+    // How long the state takes to forget its past (ten time constants).
+    double SettleTime() const;
     void Reset();
 
     // Advances the state by dt seconds with the source voltage vs held.

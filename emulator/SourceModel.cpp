@@ -480,11 +480,15 @@ void CSourceModel::ProcessInterval(double t0, double t1)
 void CSourceModel::StepNetworks(double from, double to)
 {
     bool any = false;
-    for (int output = 0; output < m_outputs; ++output)
+    double settle = 0;
+    for (int output = 0; output < m_outputs; ++output) {
         any = any || m_networks[output].HasState();
+        settle = std::max(settle, m_networks[output].SettleTime());
+    }
     if (!any || to <= from)
         return;
-    from = std::max(from, to - kNetworkWarmUp);
+    // Further back than the networks remember there is nothing to simulate.
+    from = std::max(from, to - std::min(settle, kNetworkWarmUp));
     const double span = to - from;
     const int steps = std::max(1, static_cast<int>(std::ceil(span / CLoadNetwork::kMaxStep)));
     const double h = span / steps;

@@ -32,7 +32,7 @@ class CSourceModel {
 public:
     static constexpr int kSavedStates = 16;
     static constexpr double kDetailSpan = 2.0;         // s
-    static constexpr double kNetworkWarmUp = 0.5;      // s of load simulation before it matters
+    static constexpr double kNetworkWarmUp = 0.5;      // s of load simulation at most before it matters
     static constexpr double kMaxFetchWait = 60.0;      // s a fetch waits for a coming trigger
     static constexpr double kVoltSecondDivisor = 40.0; // transformer: V rms / Hz up to range max / 40
 

@@ -127,6 +127,49 @@ TEST_P(MalformedInput, EndsInAStandardErrorAndTheEmulatorCarriesOn)
 INSTANTIATE_TEST_SUITE_P(BothHosts, MalformedInput,
                          ::testing::Values(HostInterface::Gpib, HostInterface::Serial));
 
+// Valid commands in random order and values, with the clock jumping by up to a
+// day: the time line never stalls and every reply stays well formed.
+TEST(MalformedInput, RandomProgramsOnAJumpingClockStayResponsive)
+{
+    static const std::vector<std::string> kCommands = {
+        "VOLT %d", "VOLT:MODE FIX", "VOLT:MODE STEP", "VOLT:MODE PULS", "VOLT:MODE LIST", "LIST:VOLT %d,%d,%d",
+        "LIST:DWEL 0", "LIST:DWEL 0.001", "LIST:DWEL 0.3,0,0.0002", "LIST:COUN MAX", "LIST:COUN 3", "INIT",
+        "INIT:CONT 1", "INIT:CONT 0", "TRIG:SOUR BUS", "TRIG:SOUR IMM", "*TRG", "TRIG:IMM", "ABORT",
+        "PULS:PER 0.001", "PULS:WIDT 0.0004", "PULS:COUN MAX", "PULS:COUN 2", "TRIG:SYNC:SOUR PHAS",
+        "TRIG:SYNC:SOUR IMM", "TRIG:SYNC:PHAS %d", "TRIG:DEL 0.1", "TRIG:DEL 0", "FREQ %d", "FREQ:SLEW 10",
+        "FREQ:SLEW MAX", "FREQ:MODE LIST", "FREQ:MODE FIX", "LIST:FREQ 50,400,60", "VOLT:SLEW 1000",
+        "VOLT:SLEW MAX", "OUTP 1", "OUTP 0", "INIT:SEQ3", "TRIG:ACQ:SOUR IMM", "TRIG:ACQ:SOUR BUS",
+        "TRIG:ACQ:SOUR TTLT", "SENS:SWE:OFFS:POIN -4096", "SENS:SWE:OFFS:POIN 0", "SENS:SWE:OFFS:POIN 100000",
+        "SENS:SWE:TINT 0.00025", "OUTP:TTLT:STAT ON", "OUTP:TTLT:SOUR LIST", "OUTP:TTLT:SOUR EOT",
+        "LIST:TTLT ON,OFF,ON", "FUNC SQU", "FUNC SIN", "VOLT:OFFS %d", "INST:COUP ALL", "INST:NSEL 2",
+        "SENS:NSEL 2", "SENS:NSEL 1", "Sour:FM 1", "Sour:FM:Dev 5", "OUTP:IMP 1", "OUTP:IMP:REAC 0.001",
+        "FETC:VOLT:AC?", "MEAS:CURR:AC?", "FETC:ARR:VOLT:HARM?", "FETC:TVOLT:ABS? 50, 0.01, 0.001",
+        "FETC:ARR:CURR:NEUT:HARM:PHAS?", "*RCL 1", "*SAV 1", "*RST", "SYST:CONF:NOUT 1", "SYST:CONF:NOUT 3"};
+    static const int kAdvances[] = {0, 0, 1, 7, 150, 1000, 3600000, 86400000};
+    EmulatorConfig config = ModelConfig("5263", 20);
+    ASSERT_TRUE(config.load.Parse("rectifier:50:0.0002")); // a short memory keeps the test quick
+    config.externalDevice.dropoutBelow = 30;
+    config.externalDevice.recoveryDelay = 0.005;
+    EmulatorHarness h(config);
+    std::mt19937 random(4);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 1500; ++i) {
+        std::string command = kCommands[random() % kCommands.size()];
+        for (size_t at = command.find("%d"); at != std::string::npos; at = command.find("%d"))
+            command.replace(at, 2, std::to_string(static_cast<int>(random() % 200)));
+        h.Emulator().Write(command, true);
+        const std::string reply = h.ReadReply();
+        EXPECT_EQ(reply.find('\n'), std::string::npos) << command;
+        h.Advance(kAdvances[random() % std::size(kAdvances)]);
+        if (i % 100 == 0)
+            h.Errors();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 30.0);
+    h.Emulator().DeviceClear();
+    EXPECT_EQ(h.Query("*IDN?"), "ORBECK-TELLIMAR,5263,EM000001,E.01.04");
+}
+
 TEST(MalformedInput, TooManyRepliesInOneMessageDeadlock)
 {
     EmulatorHarness h;
