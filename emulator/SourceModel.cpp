@@ -348,10 +348,18 @@ void CSourceModel::TriggerAcquisition(bool fromBus)
 
 int CSourceModel::WaitForRecord()
 {
-    if (m_acquisition.GetState() == CAcquisition::State::Armed && m_acquisitionSettings.source == TriggerSource::Ttlt) {
+    // Wait for a TTL trigger the running program is about to give (a few
+    // tries: the end of a transient that has not started yet is an estimate).
+    const double deadline = m_time + kMaxFetchWait;
+    for (int tries = 0; tries < 8 && m_acquisition.GetState() == CAcquisition::State::Armed &&
+                        m_acquisitionSettings.source == TriggerSource::Ttlt;
+         ++tries) {
         const double ttlt = m_transient.NextTtltTime(m_time);
-        if (std::isfinite(ttlt) && ttlt - m_time <= kMaxFetchWait)
-            AdvanceTo(ttlt);
+        if (!std::isfinite(ttlt) || ttlt > deadline)
+            break;
+        AdvanceTo(std::max(ttlt, m_time));
+        if (m_acquisition.GetState() == CAcquisition::State::Armed && ttlt <= m_time)
+            AdvanceTo(std::nextafter(m_time, deadline)); // the pulse is due at this very instant
     }
     if (m_acquisition.GetState() == CAcquisition::State::Triggered)
         AdvanceTo(m_acquisition.CompletionTime() + 0.5 * m_acquisitionSettings.interval);

@@ -77,6 +77,21 @@ TEST(Acquisition, TtlTriggerFromAListStepPlacesTheStepInTheRecord)
     EXPECT_EQ(h.Errors(), std::vector<int>{});
 }
 
+TEST(Acquisition, FetchWaitsForTheTriggerAtTheEndOfTheTransient)
+{
+    EmulatorHarness h;
+    h.Send("VOLT 100;:OUTP ON;:OUTP:TTLT:STAT ON;SOUR EOT;:TRIG:ACQ:SOUR TTLT;:SENS:SWE:OFFS:POIN -4096");
+    h.Send("VOLT:MODE LIST;:LIST:VOLT 50,20;DWEL 0.5,0.05;:TRIG:TRAN:SOUR BUS;:INIT:SEQ3;:INIT");
+    h.Advance(200);
+    h.Send("*TRG");
+    // Asked right away, the fetch answers with the record that ends where the list ends.
+    const std::vector<double> volts = Values(h.Query("FETC:ARR:VOLT?"));
+    ASSERT_EQ(volts.size(), 4096u);
+    EXPECT_NEAR(PeakOf(volts, 0, 1500), 50 * kSqrt2, 0.1);
+    EXPECT_NEAR(PeakOf(volts, 2500, 4096), 20 * kSqrt2, 0.1);
+    EXPECT_EQ(h.Errors(), std::vector<int>{});
+}
+
 TEST(Acquisition, PreTriggerSamplesMustExist)
 {
     EmulatorHarness h;
