@@ -81,8 +81,8 @@ struct EmulatorConfig {
     int options = 0;             // *OPT? value; 20 or 22 add the external input and FM
     std::string serialNumber = "EM000001";
     std::string firmware = "E.01.04";
-    LoadSpec load;                   // what each output drives
-    ExternalDeviceSpec externalDevice; // what the external input sees
+    LoadConfig load;                   // what each output drives
+    ExternalDeviceConfig externalDevice; // what the external input sees
     HostInterface interface = HostInterface::Gpib;
     Clock* clock = nullptr;          // nullptr: the program-wide clock service
     size_t maxMessageBytes = 1 << 20;

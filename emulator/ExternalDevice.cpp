@@ -11,9 +11,9 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kSqrt2 = 1.41421356237309504880;
 } // namespace
 
-bool ExternalDeviceSpec::Parse(const std::string& text)
+bool ExternalDeviceConfig::Parse(const std::string& text)
 {
-    ExternalDeviceSpec spec = *this;
+    ExternalDeviceConfig parsed = *this;
     for (const std::string& pair : SplitAny(text, ",")) {
         const size_t equals = pair.find('=');
         if (equals == std::string::npos)
@@ -25,23 +25,23 @@ bool ExternalDeviceSpec::Parse(const std::string& text)
         if (valueText.empty() || *end != '\0' || !std::isfinite(value))
             return false;
         if (name == "LAG")
-            spec.lagDegrees = value;
+            parsed.lagDegrees = value;
         else if (name == "GAIN")
-            spec.gain = value;
+            parsed.gain = value;
         else if (name == "DROPOUT")
-            spec.dropoutBelow = value;
+            parsed.dropoutBelow = value;
         else if (name == "RECOVERY")
-            spec.recoveryDelay = value;
+            parsed.recoveryDelay = value;
         else if (name == "LOAD" && value > 0)
-            spec.loadOhms = value;
+            parsed.loadOhms = value;
         else
             return false;
     }
-    *this = spec;
+    *this = parsed;
     return true;
 }
 
-std::string ExternalDeviceSpec::Describe() const
+std::string ExternalDeviceConfig::Describe() const
 {
     return Format("lag %g deg, gain %g, drop-out below %g V, recovery %g s, load %g ohms", lagDegrees, gain,
                   dropoutBelow, recoveryDelay, loadOhms);
@@ -49,7 +49,7 @@ std::string ExternalDeviceSpec::Describe() const
 
 void CExternalDevice::Observe(double t, double level, double frequency, double cycles)
 {
-    const bool inputPresent = m_spec.dropoutBelow <= 0 || level >= m_spec.dropoutBelow;
+    const bool inputPresent = m_config.dropoutBelow <= 0 || level >= m_config.dropoutBelow;
     switch (m_state) {
     case State::Following:
         if (!inputPresent) {
@@ -63,7 +63,7 @@ void CExternalDevice::Observe(double t, double level, double frequency, double c
     case State::Dropped:
         if (inputPresent)
             m_state = State::Following;
-        else if (m_spec.recoveryDelay >= 0 && t >= m_dropTime + m_spec.recoveryDelay)
+        else if (m_config.recoveryDelay >= 0 && t >= m_dropTime + m_config.recoveryDelay)
             m_state = State::Holding;
         break;
     case State::Holding:
@@ -77,21 +77,21 @@ void CExternalDevice::Observe(double t, double level, double frequency, double c
 
 double CExternalDevice::RecoveryTime() const
 {
-    if (m_state != State::Dropped || m_spec.recoveryDelay < 0)
+    if (m_state != State::Dropped || m_config.recoveryDelay < 0)
         return -1;
-    return m_dropTime + m_spec.recoveryDelay;
+    return m_dropTime + m_config.recoveryDelay;
 }
 
 double CExternalDevice::Volts(double t, double laggedOutput) const
 {
     switch (m_state) {
     case State::Following:
-        return m_spec.gain * laggedOutput;
+        return m_config.gain * laggedOutput;
     case State::Dropped:
         return 0;
     case State::Holding: {
-        const double cycles = m_heldCycles + m_heldFrequency * (t - m_dropTime) - m_spec.lagDegrees / 360.0;
-        return m_spec.gain * m_heldLevel * kSqrt2 * std::sin(2 * kPi * cycles);
+        const double cycles = m_heldCycles + m_heldFrequency * (t - m_dropTime) - m_config.lagDegrees / 360.0;
+        return m_config.gain * m_heldLevel * kSqrt2 * std::sin(2 * kPi * cycles);
     }
     }
     return 0;

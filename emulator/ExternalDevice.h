@@ -11,7 +11,7 @@
 
 #include <string>
 
-struct ExternalDeviceSpec {
+struct ExternalDeviceConfig {
     double lagDegrees = 0;    // phase lag of the device's output
     double gain = 1;
     double dropoutBelow = 0;  // V rms of output 1; 0 disables drop-outs
@@ -27,8 +27,8 @@ class CExternalDevice {
 public:
     enum class State { Following, Dropped, Holding };
 
-    void Configure(const ExternalDeviceSpec& spec) { m_spec = spec; }
-    const ExternalDeviceSpec& Spec() const { return m_spec; }
+    void Configure(const ExternalDeviceConfig& config) { m_config = config; }
+    const ExternalDeviceConfig& Config() const { return m_config; }
     State GetState() const { return m_state; }
     void Reset() { m_state = State::Following; }
 
@@ -40,10 +40,10 @@ public:
     // The device's output voltage at time t, given output 1's instantaneous
     // voltage with the device's lag applied.
     double Volts(double t, double laggedOutput) const;
-    double Amps(double volts) const { return m_spec.loadOhms > 0 ? volts / m_spec.loadOhms : 0.0; }
+    double Amps(double volts) const { return m_config.loadOhms > 0 ? volts / m_config.loadOhms : 0.0; }
 
 private:
-    ExternalDeviceSpec m_spec;
+    ExternalDeviceConfig m_config;
     State m_state = State::Following;
     double m_dropTime = 0;
     double m_heldLevel = 0;

@@ -7,7 +7,7 @@
 #include "platform/Format.h"
 #include "platform/Text.h"
 
-bool LoadSpec::Parse(const std::string& text)
+bool LoadConfig::Parse(const std::string& text)
 {
     const std::vector<std::string> parts = SplitAny(ToUpperAscii(text), ":");
     if (parts.empty())
@@ -17,30 +17,30 @@ bool LoadSpec::Parse(const std::string& text)
         value = std::strtod(piece.c_str(), &end);
         return end != piece.c_str() && *end == '\0' && std::isfinite(value);
     };
-    LoadSpec spec;
+    LoadConfig parsed;
     if (parts[0] == "NONE" || parts[0] == "OPEN") {
         if (parts.size() != 1)
             return false;
-        spec.kind = Kind::Open;
+        parsed.kind = Kind::Open;
     } else if (parts[0] == "RESISTIVE" || parts[0] == "R") {
-        if (parts.size() != 2 || !number(parts[1], spec.ohms) || spec.ohms <= 0)
+        if (parts.size() != 2 || !number(parts[1], parsed.ohms) || parsed.ohms <= 0)
             return false;
-        spec.kind = Kind::Resistive;
+        parsed.kind = Kind::Resistive;
     } else if (parts[0] == "RECTIFIER" || parts[0] == "RECT") {
-        if (parts.size() != 3 || !number(parts[1], spec.ohms) || !number(parts[2], spec.farads) || spec.ohms <= 0 ||
-            spec.farads <= 0)
+        if (parts.size() != 3 || !number(parts[1], parsed.ohms) || !number(parts[2], parsed.farads) || parsed.ohms <= 0 ||
+            parsed.farads <= 0)
             return false;
-        spec.kind = Kind::Rectifier;
+        parsed.kind = Kind::Rectifier;
     } else {
-        if (parts.size() != 1 || !number(parts[0], spec.ohms) || spec.ohms <= 0)
+        if (parts.size() != 1 || !number(parts[0], parsed.ohms) || parsed.ohms <= 0)
             return false;
-        spec.kind = Kind::Resistive;
+        parsed.kind = Kind::Resistive;
     }
-    *this = spec;
+    *this = parsed;
     return true;
 }
 
-std::string LoadSpec::Describe() const
+std::string LoadConfig::Describe() const
 {
     switch (kind) {
     case Kind::Open:
@@ -53,7 +53,7 @@ std::string LoadSpec::Describe() const
     return {};
 }
 
-void CLoadNetwork::Configure(const LoadSpec& load, double seriesOhms, double seriesHenries)
+void CLoadNetwork::Configure(const LoadConfig& load, double seriesOhms, double seriesHenries)
 {
     const bool changed = load.kind != m_load.kind;
     m_load = load;
@@ -65,15 +65,15 @@ void CLoadNetwork::Configure(const LoadSpec& load, double seriesOhms, double ser
 
 bool CLoadNetwork::HasState() const
 {
-    return m_load.kind == LoadSpec::Kind::Rectifier || (m_load.kind == LoadSpec::Kind::Resistive && m_seriesHenries > 0);
+    return m_load.kind == LoadConfig::Kind::Rectifier || (m_load.kind == LoadConfig::Kind::Resistive && m_seriesHenries > 0);
 }
 
 double CLoadNetwork::SettleTime() const
 {
     double timeConstant = 0;
-    if (m_load.kind == LoadSpec::Kind::Rectifier)
+    if (m_load.kind == LoadConfig::Kind::Rectifier)
         timeConstant = m_load.ohms * m_load.farads;
-    else if (m_load.kind == LoadSpec::Kind::Resistive && m_seriesHenries > 0)
+    else if (m_load.kind == LoadConfig::Kind::Resistive && m_seriesHenries > 0)
         timeConstant = m_seriesHenries / (m_seriesOhms + m_load.ohms);
     return 10 * timeConstant;
 }
@@ -91,9 +91,9 @@ void CLoadNetwork::Step(double vs, double dt)
     if (dt <= 0)
         return;
     switch (m_load.kind) {
-    case LoadSpec::Kind::Open:
+    case LoadConfig::Kind::Open:
         return;
-    case LoadSpec::Kind::Resistive: {
+    case LoadConfig::Kind::Resistive: {
         if (m_seriesHenries <= 0)
             return;
         const double total = m_seriesOhms + m_load.ohms;
@@ -101,7 +101,7 @@ void CLoadNetwork::Step(double vs, double dt)
         m_inductorAmps = ClipCurrent(m_inductorAmps * decay + vs / total * (1 - decay));
         return;
     }
-    case LoadSpec::Kind::Rectifier: {
+    case LoadConfig::Kind::Rectifier: {
         const double c = m_load.farads / dt;
         const double g = 1.0 / m_load.ohms;
         const double rs = m_load.diodeOhms + m_seriesOhms;
@@ -122,14 +122,14 @@ TerminalSample CLoadNetwork::Evaluate(double vs) const
 {
     TerminalSample sample;
     switch (m_load.kind) {
-    case LoadSpec::Kind::Open:
+    case LoadConfig::Kind::Open:
         sample.volts = vs;
         return sample;
-    case LoadSpec::Kind::Resistive:
+    case LoadConfig::Kind::Resistive:
         sample.amps = m_seriesHenries > 0 ? m_inductorAmps : ClipCurrent(vs / (m_seriesOhms + m_load.ohms));
         sample.volts = sample.amps * m_load.ohms;
         return sample;
-    case LoadSpec::Kind::Rectifier: {
+    case LoadConfig::Kind::Rectifier: {
         const double rs = m_load.diodeOhms + m_seriesOhms;
         const double drive = std::fabs(vs) - m_capacitorVolts;
         const double amps = drive > 0 ? std::min(drive / rs, m_peakLimit) : 0.0;
@@ -143,7 +143,7 @@ TerminalSample CLoadNetwork::Evaluate(double vs) const
 
 double CLoadNetwork::RmsLimitFactor(double rmsVolts, double limit) const
 {
-    if (m_load.kind != LoadSpec::Kind::Resistive || rmsVolts <= 0)
+    if (m_load.kind != LoadConfig::Kind::Resistive || rmsVolts <= 0)
         return 1.0;
     const double amps = rmsVolts / (m_seriesOhms + m_load.ohms);
     return amps > limit ? std::max(0.0, limit) / amps : 1.0;

@@ -14,7 +14,7 @@
 
 #include <string>
 
-struct LoadSpec {
+struct LoadConfig {
     enum class Kind { Open, Resistive, Rectifier };
     Kind kind = Kind::Resistive;
     double ohms = 100;    // the resistor (for a rectifier: the DC load)
@@ -22,7 +22,7 @@ struct LoadSpec {
     double diodeOhms = 0.1;
 
     // "none", "resistive:OHMS" (or just OHMS), "rectifier:OHMS:FARADS".
-    // Returns false (and leaves the spec alone) for text it cannot read.
+    // Returns false (and leaves the load unchanged) for text it cannot read.
     bool Parse(const std::string& text);
     std::string Describe() const;
 };
@@ -36,9 +36,9 @@ class CLoadNetwork {
 public:
     static constexpr double kMaxStep = 10e-6; // s
 
-    void Configure(const LoadSpec& load, double seriesOhms, double seriesHenries);
+    void Configure(const LoadConfig& load, double seriesOhms, double seriesHenries);
     void SetPeakLimit(double amps) { m_peakLimit = amps; }
-    const LoadSpec& Load() const { return m_load; }
+    const LoadConfig& Load() const { return m_load; }
     bool HasState() const;
     // How long the state takes to forget its past (ten time constants).
     double SettleTime() const;
@@ -56,7 +56,7 @@ public:
 private:
     double ClipCurrent(double amps) const;
 
-    LoadSpec m_load;
+    LoadConfig m_load;
     double m_seriesOhms = 0;
     double m_seriesHenries = 0;
     double m_peakLimit = 1e30;

@@ -12,7 +12,7 @@ constexpr double kZeroRunGap = 1e-3; // s between repeats of a transient that ta
 
 } // namespace
 
-CSourceModel::CSourceModel(const ModelInfo& model, const LoadSpec& load, const ExternalDeviceSpec& device,
+CSourceModel::CSourceModel(const ModelInfo& model, const LoadConfig& load, const ExternalDeviceConfig& device,
                            CErrorQueue& errors)
     : m_model(model), m_errors(errors), m_outputs(model.outputs), m_load(load)
 {
@@ -526,10 +526,10 @@ AcquisitionFrame CSourceModel::Sample(double t)
     }
     if (!m_model.Has(FEATURE_EXT_INPUT))
         return frame; // no external input to sample
-    if (m_device.Spec().dropoutBelow > 0)
+    if (m_device.Config().dropoutBelow > 0)
         ObserveDevice(t);
     const double lagged =
-        m_settings.outputOn ? m_engine.InstantaneousShifted(m_store, 0, t, m_device.Spec().lagDegrees) : 0.0;
+        m_settings.outputOn ? m_engine.InstantaneousShifted(m_store, 0, t, m_device.Config().lagDegrees) : 0.0;
     const double device = m_device.Volts(t, lagged);
     frame.extVolts = static_cast<float>(device);
     frame.extAmps = static_cast<float>(m_device.Amps(device));
@@ -549,9 +549,9 @@ double CSourceModel::NextDeviceEvent(double until) const
     if (recovery > m_time)
         next = recovery;
     if (m_device.GetState() == CExternalDevice::State::Following && m_settings.outputOn &&
-        m_device.Spec().dropoutBelow > 0) {
+        m_device.Config().dropoutBelow > 0) {
         // Just past the crossing, so the level is below the drop-out level there.
-        const double fall = m_engine.TimeLevelFallsBelow(0, m_device.Spec().dropoutBelow, until);
+        const double fall = m_engine.TimeLevelFallsBelow(0, m_device.Config().dropoutBelow, until);
         if (fall >= m_time && (next < 0 || fall + 1e-9 < next))
             next = fall + 1e-9;
     }

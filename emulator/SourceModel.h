@@ -36,7 +36,7 @@ public:
     static constexpr double kMaxFetchWait = 60.0;      // s a fetch waits for a coming trigger
     static constexpr double kVoltSecondDivisor = 40.0; // transformer: V rms / Hz up to range max / 40
 
-    CSourceModel(const ModelInfo& model, const LoadSpec& load, const ExternalDeviceSpec& device, CErrorQueue& errors);
+    CSourceModel(const ModelInfo& model, const LoadConfig& load, const ExternalDeviceConfig& device, CErrorQueue& errors);
 
     const ModelInfo& Model() const { return m_model; }
     double Now() const { return m_time; }
@@ -154,7 +154,7 @@ private:
     CAcquisition m_acquisition;
     COutputEngine m_engine;
     std::array<CLoadNetwork, SourceSettings::kMaxOutputs> m_networks;
-    LoadSpec m_load;
+    LoadConfig m_load;
     CExternalDevice m_device;
     double m_time = 0;
     double m_runStart = 0;
