@@ -1,0 +1,194 @@
+// acsrc-emu: an emulated AC source on a TCP port and/or a pseudo-terminal, so
+// the control program (or any SCPI client) can be tried without hardware.
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "AcSourceEmulator.h"
+#include "EmuServer.h"
+#include "platform/Clock.h"
+#include "platform/Format.h"
+
+namespace {
+
+int g_stopPipe[2] = {-1, -1};
+
+void OnStopSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_stopPipe[1], &byte, 1);
+}
+
+void LogEvent(const std::string& text) { std::fprintf(stderr, "# %s\n", text.c_str()); }
+
+void Usage(FILE* out)
+{
+    std::fprintf(out,
+                 "Usage: acsrc-emu [--tcp [ADDRESS:]PORT] [--pty] [options]\n"
+                 "Emulates a programmable AC source speaking SCPI.\n\n"
+                 "  --tcp [ADDRESS:]PORT  listen on TCP (address 127.0.0.1 unless given; port 0 picks a\n"
+                 "                        free one); prints \"tcp ADDRESS:PORT\" on standard output\n"
+                 "  --pty                 open a pseudo-terminal; prints its device path on standard output\n"
+                 "  --model MODEL         model number (default 5203B): %s\n"
+                 "  --options N           option number *OPT? reports (20 or 22: external input and FM)\n"
+                 "  --load LOAD           what the outputs drive: none, resistive:OHMS (or OHMS),\n"
+                 "                        rectifier:OHMS:FARADS (default resistive:100)\n"
+                 "  --ext DEVICE          the device the external input sees, NAME=VALUE pairs separated by\n"
+                 "                        commas: lag (degrees), gain, dropout (V rms), recovery (s), load (ohms)\n"
+                 "  --serial TEXT         serial number in *IDN? (default EM000001)\n"
+                 "  --log                 print every command (->) and reply (<-) on standard error\n"
+                 "  --help                show this text\n\n"
+                 "Messages end with a newline; replies end with a newline. SIGINT or SIGTERM stops it.\n",
+                 KnownModels().c_str());
+}
+
+bool ParsePort(const std::string& text, std::string& address, int& port)
+{
+    address = "127.0.0.1";
+    std::string portText = text;
+    const size_t colon = text.rfind(':');
+    if (colon != std::string::npos) {
+        address = text.substr(0, colon);
+        portText = text.substr(colon + 1);
+    }
+    char* end = nullptr;
+    const long value = std::strtol(portText.c_str(), &end, 10);
+    if (portText.empty() || *end != '\0' || value < 0 || value > 65535)
+        return false;
+    port = static_cast<int>(value);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    EmulatorConfig config;
+    config.interface = HostInterface::Lan;
+    bool tcp = false;
+    bool pty = false;
+    bool log = false;
+    std::string address;
+    int port = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "acsrc-emu: %s needs a value\n", option.c_str());
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string text;
+        if (option == "--help" || option == "-h") {
+            Usage(stdout);
+            return 0;
+        } else if (option == "--tcp") {
+            if (!value(text) || !ParsePort(text, address, port)) {
+                std::fprintf(stderr, "acsrc-emu: --tcp wants [ADDRESS:]PORT\n");
+                return 2;
+            }
+            tcp = true;
+        } else if (option == "--pty") {
+            pty = true;
+        } else if (option == "--model") {
+            if (!value(config.model))
+                return 2;
+        } else if (option == "--options") {
+            if (!value(text))
+                return 2;
+            char* end = nullptr;
+            config.options = static_cast<int>(std::strtol(text.c_str(), &end, 10));
+            if (text.empty() || *end != '\0') {
+                std::fprintf(stderr, "acsrc-emu: --options wants a number\n");
+                return 2;
+            }
+        } else if (option == "--load") {
+            if (!value(text) || !config.load.Parse(text)) {
+                std::fprintf(stderr, "acsrc-emu: --load wants none, resistive:OHMS or rectifier:OHMS:FARADS\n");
+                return 2;
+            }
+        } else if (option == "--ext") {
+            if (!value(text) || !config.externalDevice.Parse(text)) {
+                std::fprintf(stderr, "acsrc-emu: --ext wants NAME=VALUE pairs (lag, gain, dropout, recovery, load)\n");
+                return 2;
+            }
+        } else if (option == "--serial") {
+            if (!value(config.serialNumber))
+                return 2;
+        } else if (option == "--log") {
+            log = true;
+        } else {
+            std::fprintf(stderr, "acsrc-emu: unknown option %s\n", option.c_str());
+            Usage(stderr);
+            return 2;
+        }
+    }
+    if (!tcp && !pty) {
+        std::fprintf(stderr, "acsrc-emu: give --tcp PORT and/or --pty\n");
+        Usage(stderr);
+        return 2;
+    }
+
+    SystemClock clock;
+    config.clock = &clock;
+    std::unique_ptr<CAcSourceEmulator> emulator;
+    try {
+        emulator = std::make_unique<CAcSourceEmulator>(config);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "acsrc-emu: %s\n", error.what());
+        return 2;
+    }
+    if (log) {
+        emulator->SetTrafficLog([](std::string_view text, bool fromHost) {
+            std::fprintf(stderr, "%s %.*s\n", fromHost ? "->" : "<-", static_cast<int>(text.size()), text.data());
+        });
+    }
+
+    CEmuServer server(*emulator);
+    if (log)
+        server.SetEventLog(LogEvent);
+    if (tcp) {
+        const std::string error = server.ListenTcp(address, port);
+        if (!error.empty()) {
+            std::fprintf(stderr, "acsrc-emu: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("tcp %s:%d\n", address.c_str(), server.TcpPort());
+    }
+    if (pty) {
+        const std::string error = server.OpenPty();
+        if (!error.empty()) {
+            std::fprintf(stderr, "acsrc-emu: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("%s\n", server.PtyPath().c_str());
+    }
+    std::fflush(stdout);
+    if (log)
+        LogEvent(Format("%s, load %s, external device: %s", emulator->Identity().c_str(),
+                        config.load.Describe().c_str(), config.externalDevice.Describe().c_str()));
+
+    if (::pipe2(g_stopPipe, O_CLOEXEC) != 0) {
+        std::perror("acsrc-emu: pipe");
+        return 1;
+    }
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    server.Run(g_stopPipe[0]);
+    if (log)
+        LogEvent("stopped");
+    return 0;
+}

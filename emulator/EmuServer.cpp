@@ -1,0 +1,206 @@
+#include "EmuServer.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "AcSourceEmulator.h"
+#include "platform/Format.h"
+
+namespace {
+
+constexpr int kIdlePtyRetryMs = 100; // how often to look for a new user of an unopened pty
+constexpr size_t kReadChunk = 65536;
+
+std::string SystemError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+void CloseFd(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+} // namespace
+
+CEmuServer::~CEmuServer()
+{
+    CloseFd(m_clientFd);
+    CloseFd(m_listenFd);
+    CloseFd(m_ptyFd);
+}
+
+void CEmuServer::Event(const std::string& text)
+{
+    if (m_eventLog)
+        m_eventLog(text);
+}
+
+std::string CEmuServer::ListenTcp(const std::string& address, int port)
+{
+    sockaddr_in socketAddress{};
+    socketAddress.sin_family = AF_INET;
+    socketAddress.sin_port = htons(static_cast<uint16_t>(port));
+    if (::inet_pton(AF_INET, address.c_str(), &socketAddress.sin_addr) != 1)
+        return "not an IPv4 address: " + address;
+    m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_listenFd < 0)
+        return SystemError("socket");
+    const int yes = 1;
+    ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&socketAddress), sizeof socketAddress) != 0)
+        return SystemError(("bind " + address + Format(":%d", port)).c_str());
+    if (::listen(m_listenFd, 8) != 0)
+        return SystemError("listen");
+    socklen_t length = sizeof socketAddress;
+    ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&socketAddress), &length);
+    m_tcpPort = ntohs(socketAddress.sin_port);
+    return {};
+}
+
+std::string CEmuServer::OpenPty()
+{
+    m_ptyFd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m_ptyFd < 0)
+        return SystemError("posix_openpt");
+    if (::grantpt(m_ptyFd) != 0 || ::unlockpt(m_ptyFd) != 0)
+        return SystemError("grantpt/unlockpt");
+    const char* name = ::ptsname(m_ptyFd);
+    if (name == nullptr)
+        return SystemError("ptsname");
+    m_ptyPath = name;
+    // Raw mode on the terminal side: no echo of the replies back to us, no
+    // line editing, no translation of the newline.
+    const int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0)
+        return SystemError("open pty slave");
+    termios modes{};
+    ::tcgetattr(slave, &modes);
+    ::cfmakeraw(&modes);
+    ::tcsetattr(slave, TCSANOW, &modes);
+    ::close(slave);
+    return {};
+}
+
+bool CEmuServer::SendAll(int fd, const std::string& bytes)
+{
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t count = fd == m_clientFd ? ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL)
+                                               : ::write(fd, bytes.data() + sent, bytes.size() - sent);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN) {
+                pollfd wait{fd, POLLOUT, 0};
+                if (::poll(&wait, 1, 1000) <= 0)
+                    return false;
+                continue;
+            }
+            return false;
+        }
+        sent += static_cast<size_t>(count);
+    }
+    return true;
+}
+
+void CEmuServer::AcceptClient()
+{
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    const int fd = ::accept4(m_listenFd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
+    if (fd < 0)
+        return;
+    m_clientFd = fd;
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+    Event(Format("client connected from %s:%d", text, ntohs(peer.sin_port)));
+    m_emulator.DeviceClear();
+}
+
+// Returns false when the client has gone.
+bool CEmuServer::ServeClient()
+{
+    std::string buffer(kReadChunk, '\0');
+    const ssize_t count = ::recv(m_clientFd, buffer.data(), buffer.size(), 0);
+    if (count < 0 && (errno == EINTR || errno == EAGAIN))
+        return true;
+    if (count > 0) {
+        m_emulator.SetInterface(HostInterface::Lan);
+        m_emulator.Write(buffer.data(), static_cast<size_t>(count), false);
+        const std::string reply = m_emulator.TakeOutput();
+        if (reply.empty() || SendAll(m_clientFd, reply))
+            return true;
+    }
+    Event("client disconnected");
+    CloseFd(m_clientFd);
+    m_emulator.DeviceClear(); // a half-sent message must not prefix the next client's
+    return false;
+}
+
+// Returns false when nobody has the terminal side open.
+bool CEmuServer::ServePty()
+{
+    std::string buffer(kReadChunk, '\0');
+    const ssize_t count = ::read(m_ptyFd, buffer.data(), buffer.size());
+    if (count > 0) {
+        if (!m_ptyOpenedBySomeone)
+            Event("pty opened");
+        m_ptyOpenedBySomeone = true;
+        m_emulator.SetInterface(HostInterface::Serial);
+        m_emulator.Write(buffer.data(), static_cast<size_t>(count), false);
+        const std::string reply = m_emulator.TakeOutput();
+        if (!reply.empty())
+            SendAll(m_ptyFd, reply);
+        return true;
+    }
+    if (count < 0 && (errno == EINTR || errno == EAGAIN))
+        return true;
+    if (m_ptyOpenedBySomeone) {
+        Event("pty closed");
+        m_emulator.DeviceClear();
+    }
+    m_ptyOpenedBySomeone = false;
+    return false;
+}
+
+void CEmuServer::Run(int stopFd)
+{
+    bool ptyIdle = false;
+    for (;;) {
+        pollfd fds[4];
+        nfds_t count = 0;
+        fds[count++] = {stopFd, POLLIN, 0};
+        const nfds_t tcpIndex = count;
+        if (m_clientFd >= 0)
+            fds[count++] = {m_clientFd, POLLIN, 0};
+        else if (m_listenFd >= 0)
+            fds[count++] = {m_listenFd, POLLIN, 0};
+        const nfds_t ptyIndex = count;
+        if (m_ptyFd >= 0 && !ptyIdle)
+            fds[count++] = {m_ptyFd, POLLIN, 0};
+        const int timeout = ptyIdle ? kIdlePtyRetryMs : -1;
+        const int ready = ::poll(fds, count, timeout);
+        if (ready < 0 && errno != EINTR)
+            return;
+        ptyIdle = false;
+        if (ready <= 0)
+            continue;
+        if (fds[0].revents != 0)
+            return;
+        if (tcpIndex < count && tcpIndex != ptyIndex && fds[tcpIndex].revents != 0) {
+            if (m_clientFd >= 0)
+                ServeClient();
+            else
+                AcceptClient();
+        }
+        if (ptyIndex < count && fds[ptyIndex].revents != 0)
+            ptyIdle = !ServePty();
+    }
+}
