@@ -55,6 +55,14 @@ int CInstrumentIO::SetInterface(const std::string& name, int ioType)
     return IO_OK;
 }
 
+void CInstrumentIO::SetPortSettings(int comPort, int baudRate, int parity, int boardIndex)
+{
+    m_comPort = comPort;
+    m_baudRate = baudRate;
+    m_parity = parity;
+    m_boardIndex = boardIndex;
+}
+
 void CInstrumentIO::Serialize(ArchiveWriter& archive) const
 {
     archive.WriteInt32(m_address);

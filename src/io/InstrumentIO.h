@@ -35,6 +35,8 @@ public:
     int SetAddress(int address);
     int GetAddress() const { return m_address; }
     int SetInterface(const std::string& name, int ioType);
+    // Stores the serial settings and the NI-488.2 board without opening.
+    void SetPortSettings(int comPort, int baudRate, int parity, int boardIndex);
     const std::string& GetInterfaceName() const { return m_interfaceName; }
     int GetIoType() const { return m_ioType; }
     int GetLastErrorNumber() const { return m_lastErrorNumber; }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "EmuProcess.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -22,116 +24,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kTimeoutMs = 5000;
-
-// Reads until `lines` replies ended with a newline (or count bytes arrived);
-// what came so far on timeout.
-std::string ReadReply(int fd, size_t count = 0, int lines = 1)
-{
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
-    auto complete = [&] {
-        if (count)
-            return text.size() >= count;
-        return !text.empty() && text.back() == '\n' && std::count(text.begin(), text.end(), '\n') >= lines;
-    };
-    while (!complete()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return text;
-        pollfd wait{fd, POLLIN, 0};
-        if (::poll(&wait, 1, static_cast<int>(left.count())) <= 0)
-            return text;
-        char buffer[65536];
-        const ssize_t n = ::read(fd, buffer, count ? std::min(sizeof buffer, count - text.size()) : sizeof buffer);
-        if (n <= 0)
-            return text;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    return text;
-}
-
-void WriteAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        ASSERT_GT(n, 0) << std::strerror(errno);
-        done += static_cast<size_t>(n);
-    }
-}
-
-class EmuProcess {
-public:
-    explicit EmuProcess(std::vector<std::string> args)
-    {
-        int out[2];
-        int err[2];
-        if (::pipe(out) != 0 || ::pipe(err) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(out[1], STDOUT_FILENO);
-            ::dup2(err[1], STDERR_FILENO);
-            ::close(out[0]);
-            ::close(err[0]);
-            std::vector<char*> argv;
-            static std::string program = ACSRC_EMU_PATH;
-            argv.push_back(program.data());
-            for (std::string& arg : args)
-                argv.push_back(arg.data());
-            argv.push_back(nullptr);
-            ::execv(program.c_str(), argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        ::close(err[1]);
-        m_stdout = out[0];
-        m_stderr = err[0];
-        ::fcntl(m_stderr, F_SETFL, O_NONBLOCK);
-    }
-    ~EmuProcess()
-    {
-        if (m_pid > 0 && !m_exited) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        ::close(m_stdout);
-        ::close(m_stderr);
-    }
-
-    std::string Line() { return ReadReply(m_stdout); }
-    // Sends the signal and returns the exit status (-1 when it did not stop in time).
-    int Stop(int signal)
-    {
-        ::kill(m_pid, signal);
-        for (int i = 0; i < kTimeoutMs / 10; ++i) {
-            int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_exited = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            ::usleep(10000);
-        }
-        return -1;
-    }
-    std::string Stderr()
-    {
-        std::string text;
-        char buffer[4096];
-        ssize_t n = 0;
-        while ((n = ::read(m_stderr, buffer, sizeof buffer)) > 0)
-            text.append(buffer, static_cast<size_t>(n));
-        return text;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_stdout = -1;
-    int m_stderr = -1;
-    bool m_exited = false;
-};
 
 int Connect(int port)
 {
@@ -155,7 +47,7 @@ int PortFrom(const std::string& line)
 
 TEST(EmuProgram, AnswersAPlainSocketClient)
 {
-    EmuProcess emu({"--tcp", "127.0.0.1:0", "--model", "5203B", "--log"});
+    EmuProcess emu(ACSRC_EMU_PATH, {"--tcp", "127.0.0.1:0", "--model", "5203B", "--log"});
     const std::string line = emu.Line();
     ASSERT_EQ(line.rfind("tcp 127.0.0.1:", 0), 0u) << line;
     const int fd = Connect(PortFrom(line));
@@ -184,7 +76,7 @@ TEST(EmuProgram, AnswersAPlainSocketClient)
 
 TEST(EmuProgram, ServesClientsOneAfterAnotherAndForgetsHalfMessages)
 {
-    EmuProcess emu({"--tcp", "0"});
+    EmuProcess emu(ACSRC_EMU_PATH, {"--tcp", "0"});
     const int port = PortFrom(emu.Line());
     int fd = Connect(port);
     ASSERT_GE(fd, 0);
@@ -202,7 +94,7 @@ TEST(EmuProgram, ServesClientsOneAfterAnotherAndForgetsHalfMessages)
 
 TEST(EmuProgram, ServesAPseudoTerminal)
 {
-    EmuProcess emu({"--pty", "--model", "5263", "--options", "20"});
+    EmuProcess emu(ACSRC_EMU_PATH, {"--pty", "--model", "5263", "--options", "20"});
     const std::string path = emu.Line();
     ASSERT_EQ(path.rfind("/dev/", 0), 0u) << path;
     const std::string device = path.substr(0, path.size() - 1);
@@ -224,7 +116,7 @@ TEST(EmuProgram, RefusesBadOptions)
 {
     for (std::vector<std::string> args : {std::vector<std::string>{}, {"--tcp", "x"}, {"--pty", "--model", "9999"},
                                           {"--pty", "--load", "rectifier:1"}, {"--bogus"}}) {
-        EmuProcess emu(args);
+        EmuProcess emu(ACSRC_EMU_PATH, args);
         EXPECT_EQ(emu.Stop(0), 2);
     }
 }

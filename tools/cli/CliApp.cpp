@@ -6,6 +6,7 @@
 
 #include "CliArguments.h"
 #include "CliCommand.h"
+#include "DetectCommand.h"
 #include "MeasureCommands.h"
 #include "cli/FileCommands.h"
 #include "SourceCommands.h"
@@ -135,6 +136,7 @@ const CommandTable& Commands()
                  }}},
         };
         AddMeasureCommands(table);
+        AddDetectCommand(table);
         return table;
     }();
     return commands;
@@ -240,8 +242,13 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     const std::unique_ptr<CACPowerSource> source = arguments->simulator
                                                        ? std::make_unique<CACPowerSourceSimulator>()
                                                        : std::make_unique<CACPowerSource>();
-    if (OpenSource(*arguments, *source, err) != 0)
+    if (!command->second.opensConnection) {
+        const CliArguments& a = *arguments;
+        source->Session().SetInterface(a.interfaceName, a.ioType);
+        source->Session().SetPortSettings(a.comPort, a.baudRate, a.parity, a.boardIndex);
+    } else if (OpenSource(*arguments, *source, err) != 0) {
         return CLI_FAILURE;
+    }
     CliContext context{*arguments, operands, *source, out, err};
     try {
         const int exitStatus = command->second.run(context);

@@ -26,6 +26,9 @@ struct Command {
     size_t minOperands;
     size_t maxOperands;
     std::function<int(CliContext&)> run;
+    // False for commands that make their own connections (detect): the
+    // source is handed over closed, with the options' settings stored.
+    bool opensConnection = true;
 };
 
 using CommandTable = std::map<std::string, Command>;

@@ -1,0 +1,66 @@
+#include "FakeGpibBus.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "AcSourceEmulator.h"
+#include "platform/Format.h"
+#include "platform/Text.h"
+
+std::optional<std::pair<std::string, int>> ParseGpibAddress(const std::string& text)
+{
+    const size_t comma = text.find(',');
+    if (comma == std::string::npos || comma == 0)
+        return std::nullopt;
+    const std::string digits = TrimBoth(text.substr(comma + 1));
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 3)
+        return std::nullopt;
+    return std::make_pair(TrimBoth(text.substr(0, comma)), TextToInt(digits));
+}
+
+CFakeGpibBus& CFakeGpibBus::Instance()
+{
+    static CFakeGpibBus bus;
+    return bus;
+}
+
+CFakeGpibBus::CFakeGpibBus()
+{
+    if (const char* devices = std::getenv("ACSRC_FAKE_GPIB_DEVICES"))
+        Configure(devices);
+}
+
+bool CFakeGpibBus::Configure(const std::string& devices)
+{
+    std::set<std::string> interfaces;
+    std::map<std::pair<std::string, int>, std::unique_ptr<CAcSourceEmulator>> instruments;
+    for (const std::string& entry : SplitAny(devices, ";")) {
+        const size_t equals = entry.find('=');
+        if (equals == std::string::npos)
+            return false;
+        const auto place = ParseGpibAddress(entry.substr(0, equals));
+        if (!place)
+            return false;
+        const std::string model = entry.substr(equals + 1);
+        const size_t slash = model.find('/');
+        EmulatorConfig config;
+        config.model = TrimBoth(model.substr(0, slash));
+        if (slash != std::string::npos)
+            config.options = TextToInt(model.substr(slash + 1));
+        try {
+            instruments[*place] = std::make_unique<CAcSourceEmulator>(config);
+        } catch (const std::invalid_argument&) {
+            return false;
+        }
+        interfaces.insert(place->first);
+    }
+    m_interfaces = std::move(interfaces);
+    m_instruments = std::move(instruments);
+    return true;
+}
+
+CAcSourceEmulator* CFakeGpibBus::At(const std::string& interfaceName, int address)
+{
+    const auto found = m_instruments.find({interfaceName, address});
+    return found == m_instruments.end() ? nullptr : found->second.get();
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The instruments behind the fake GPIB libraries: emulated AC sources at
+// (interface, address) places, described by a text such as
+//
+//   "zqib7,5=5203B;gpib0,3=5260/20"
+//
+// (interface name, primary address, model, and after a slash the option
+// number). The text comes from $ACSRC_FAKE_GPIB_DEVICES when the library is
+// first used, or from fakegpib_configure(). An interface named in the text
+// exists even where no address answers; all others are absent.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+class CAcSourceEmulator;
+
+class CFakeGpibBus {
+public:
+    static CFakeGpibBus& Instance();
+
+    // Replaces every instrument; false when the text cannot be read.
+    bool Configure(const std::string& devices);
+
+    bool HasInterface(const std::string& name) const { return m_interfaces.count(name) != 0; }
+    const std::set<std::string>& Interfaces() const { return m_interfaces; }
+    // The instrument at a place, or nullptr when nothing answers there.
+    CAcSourceEmulator* At(const std::string& interfaceName, int address);
+
+private:
+    CFakeGpibBus();
+    std::set<std::string> m_interfaces;
+    std::map<std::pair<std::string, int>, std::unique_ptr<CAcSourceEmulator>> m_instruments;
+};
+
+// Splits "zqib7,5" into its interface name and address.
+std::optional<std::pair<std::string, int>> ParseGpibAddress(const std::string& text);
