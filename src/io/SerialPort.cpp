@@ -148,6 +148,8 @@ int CSerialPort::Close()
         return 0;
     ::ioctl(m_fd, TIOCNXCL); // the next opener may be anyone again
     const int result = ::close(m_fd);
+    m_readAhead.clear();
+    m_readAheadPos = 0;
     m_fd = -1;
     return result;
 }
@@ -179,6 +181,33 @@ int CSerialPort::Write(const std::string& command)
     return static_cast<int>(written);
 }
 
+int CSerialPort::NextByte(uint8_t& byte, int waitMs, int& systemError)
+{
+    if (m_readAheadPos == m_readAhead.size()) {
+        m_readAhead.clear();
+        m_readAheadPos = 0;
+        pollfd ready{m_fd, POLLIN, 0};
+        int polled;
+        do
+            polled = m_fd >= 0 ? ::poll(&ready, 1, waitMs) : -1;
+        while (polled < 0 && errno == EINTR);
+        if (polled == 0)
+            return 0;
+        uint8_t chunk[kReadAheadBytes];
+        const ssize_t n = polled > 0 ? ::read(m_fd, chunk, sizeof chunk) : -1;
+        if (n < 0 && errno == EAGAIN)
+            return 0;
+        if (n <= 0) {
+            // The device went away (closed pseudo-terminal, unplugged adapter).
+            systemError = n < 0 ? errno : EIO;
+            return -1;
+        }
+        m_readAhead.assign(chunk, chunk + n);
+    }
+    byte = m_readAhead[m_readAheadPos++];
+    return 1;
+}
+
 int CSerialPort::Read(uint8_t* buffer, const std::string& terminators, int maxLen)
 {
     ClearLastError();
@@ -186,23 +215,20 @@ int CSerialPort::Read(uint8_t* buffer, const std::string& terminators, int maxLe
     auto deadline = DeadlineIn(m_timeoutMs);
     while (count < maxLen) {
         const int wait = std::clamp(MillisecondsUntil(deadline), 0, kByteReadTimeoutMs);
-        pollfd ready{m_fd, POLLIN, 0};
-        const int polled = m_fd >= 0 ? ::poll(&ready, 1, wait) : -1;
-        if (polled < 0 && errno == EINTR)
-            continue;
         uint8_t byte = 0;
-        const ssize_t n = polled > 0 ? ::read(m_fd, &byte, 1) : 0;
-        if (n == 1) {
+        int systemError = 0;
+        const int got = NextByte(byte, wait, systemError);
+        if (got == 1) {
             buffer[count++] = byte;
             if (terminators.find(static_cast<char>(byte)) != std::string::npos)
                 return count;
             deadline = DeadlineIn(m_timeoutMs);
             continue;
         }
-        // The device went away (closed pseudo-terminal, unplugged adapter):
-        // a failure with the system's text, not a silent short reply.
-        if (polled < 0 || (polled > 0 && n <= 0 && errno != EAGAIN)) {
-            Fail(SERIAL_READ_FAILED, "read", polled < 0 || n < 0 ? errno : EIO);
+        // A failed read is a failure with the system's text, not a silent
+        // short reply.
+        if (got < 0) {
+            Fail(SERIAL_READ_FAILED, "read", systemError);
             return count;
         }
         if (MillisecondsUntil(deadline) <= 0) {
@@ -228,6 +254,8 @@ int CSerialPort::Query(const std::string& command, std::string& reply, int maxLe
 int CSerialPort::Purge()
 {
     ClearLastError();
+    m_readAhead.clear();
+    m_readAheadPos = 0;
     if (m_fd < 0 || ::tcflush(m_fd, TCIOFLUSH) != 0) {
         Fail(SERIAL_PURGE_FAILED, "purge", m_fd < 0 ? EBADF : errno);
         return 1;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CSerialPort {
 public:
@@ -44,6 +45,10 @@ public:
 private:
     bool ApplyLineSettings();
     void Fail(int number, const char* operation, int systemError);
+    // One received byte: 1, or 0 when none came within waitMs, or -1 with
+    // the system's error. Bytes are taken from the port in blocks and handed
+    // out one at a time, so a long reply costs few system calls.
+    int NextByte(uint8_t& byte, int waitMs, int& systemError);
     void ClearLastError();
 
     int m_fd = -1;
@@ -55,4 +60,7 @@ private:
     int m_stopBitsCode = 2;
     int m_lastErrorNumber = 0;
     std::string m_lastErrorText;
+    static constexpr size_t kReadAheadBytes = 4096;
+    std::vector<uint8_t> m_readAhead;
+    size_t m_readAheadPos = 0;
 };

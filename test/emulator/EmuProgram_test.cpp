@@ -53,14 +53,14 @@ TEST(EmuProgram, AnswersAPlainSocketClient)
     const int fd = Connect(PortFrom(line));
     ASSERT_GE(fd, 0);
 
-    WriteAll(fd, "*IDN?\n");
+    ASSERT_TRUE(WriteAll(fd, "*IDN?\n"));
     EXPECT_EQ(ReadReply(fd), "ORBECK-TELLIMAR,5203B,EM000001,E.01.04\n");
-    WriteAll(fd, "VOLT 120;:FREQ 50;:OUTP ON\nVOLT?;:FREQ?;:OUTP?\n");
+    ASSERT_TRUE(WriteAll(fd, "VOLT 120;:FREQ 50;:OUTP ON\nVOLT?;:FREQ?;:OUTP?\n"));
     EXPECT_EQ(ReadReply(fd), "120;50;1\n");
-    WriteAll(fd, "VOLT 999\nSYST:ERR?\nSYST:ERR?\n");
+    ASSERT_TRUE(WriteAll(fd, "VOLT 999\nSYST:ERR?\nSYST:ERR?\n"));
     EXPECT_EQ(ReadReply(fd, 0, 2), "-222,\"Data out of range\"\n0,\"No error\"\n");
 
-    WriteAll(fd, "VOLT 0;:VOLT:OFFS -2\nform:data real;bord swap\nMEAS:ARR:VOLT?\n");
+    ASSERT_TRUE(WriteAll(fd, "VOLT 0;:VOLT:OFFS -2\nform:data real;bord swap\nMEAS:ARR:VOLT?\n"));
     const std::string block = ReadReply(fd, 4 * 4096 + 8);
     ASSERT_EQ(block.size(), 4 * 4096 + 8u);
     EXPECT_EQ(block.substr(0, 7), "#516384");
@@ -80,12 +80,12 @@ TEST(EmuProgram, ServesClientsOneAfterAnotherAndForgetsHalfMessages)
     const int port = PortFrom(emu.Line());
     int fd = Connect(port);
     ASSERT_GE(fd, 0);
-    WriteAll(fd, "VOLT 42\nVOLT:SLEW 1"); // goes away in the middle of a message
+    ASSERT_TRUE(WriteAll(fd, "VOLT 42\nVOLT:SLEW 1")); // goes away in the middle of a message
     ::close(fd);
     for (int client = 0; client < 3; ++client) {
         fd = Connect(port);
         ASSERT_GE(fd, 0);
-        WriteAll(fd, "0\nSYST:ERR?\nVOLT?;:VOLT:SLEW?\n"); // "0" would complete "VOLT:SLEW 10"
+        ASSERT_TRUE(WriteAll(fd, "0\nSYST:ERR?\nVOLT?;:VOLT:SLEW?\n")); // "0" would complete "VOLT:SLEW 10"
         EXPECT_EQ(ReadReply(fd, 0, 2), "-102,\"Syntax error\"\n42;9.9e+37\n") << client;
         ::close(fd);
     }
@@ -105,7 +105,7 @@ TEST(EmuProgram, ServesAPseudoTerminal)
         ::tcgetattr(fd, &modes);
         ::cfmakeraw(&modes);
         ::tcsetattr(fd, TCSANOW, &modes);
-        WriteAll(fd, "SYST:REM\n*IDN?;*OPT?\nSYST:ERR?\n");
+        ASSERT_TRUE(WriteAll(fd, "SYST:REM\n*IDN?;*OPT?\nSYST:ERR?\n"));
         EXPECT_EQ(ReadReply(fd, 0, 2), "ORBECK-TELLIMAR,5263,EM000001,E.01.04;20\n0,\"No error\"\n");
         ::close(fd);
     }

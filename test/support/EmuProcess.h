@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
@@ -45,14 +44,17 @@ inline std::string ReadReply(int fd, size_t count = 0, int lines = 1)
     return text;
 }
 
-inline void WriteAll(int fd, const std::string& text)
+// Writes every byte; false when the other side went away.
+inline bool WriteAll(int fd, const std::string& text)
 {
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        ASSERT_GT(n, 0) << std::strerror(errno);
+        if (n <= 0)
+            return false;
         done += static_cast<size_t>(n);
     }
+    return true;
 }
 
 class EmuProcess {
