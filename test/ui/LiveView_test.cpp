@@ -1,0 +1,163 @@
+// The main view and the I/O configuration dialog against an emulated source
+// behind the fake GPIB library, so instrument errors come from the
+// instrument itself.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include "GuiTestApplication.h"
+#include "RecordingCommandLog.h"
+#include "ScriptedPrompt.h"
+#include "app/KestrixDoc.h"
+#include "io/IoConfigDlg.h"
+#include "platform/Clock.h"
+#include "platform/SharedLibrary.h"
+#include "ui/mainview/AcsrcView.h"
+#include "ui/mainview/ViewControls.h"
+
+namespace {
+
+class EmulatedGpib {
+public:
+    explicit EmulatedGpib(const char* devices)
+    {
+        ::setenv("ACSRC_VENDOR_LIBRARY", ACSRC_FAKE_GPIB_VENDOR, 1);
+        ::setenv("ACSRC_NI488_LIBRARY", ACSRC_FAKE_GPIB_NI488, 1);
+        for (const char* port : kComPorts)
+            ::setenv(port, "/dev/acsrc-no-such-port", 1);
+        std::string error;
+        for (SharedLibrary* library : {&m_vendor, &m_ni}) {
+            library->Load(library == &m_vendor ? ACSRC_FAKE_GPIB_VENDOR : ACSRC_FAKE_GPIB_NI488, error);
+            library->Entry<int (*)(const char*)>("fakegpib_configure")(devices);
+        }
+    }
+    ~EmulatedGpib()
+    {
+        ::unsetenv("ACSRC_VENDOR_LIBRARY");
+        ::unsetenv("ACSRC_NI488_LIBRARY");
+        for (const char* port : kComPorts)
+            ::unsetenv(port);
+    }
+
+private:
+    static constexpr const char* kComPorts[] = {"ACSRC_COM1", "ACSRC_COM2", "ACSRC_COM3", "ACSRC_COM4"};
+    SharedLibrary m_vendor;
+    SharedLibrary m_ni;
+};
+
+class LiveView : public testing::Test {
+protected:
+    LiveView() { GuiTestApplication(); }
+
+    void Connect()
+    {
+        m_doc = std::make_unique<CKestrixDoc>([](bool) {
+            auto source = std::make_unique<CACPowerSource>();
+            source->Session().SetInterface("zqib7", VendorGpib);
+            return source;
+        });
+        m_doc->Settings().simulated = 0;
+        m_view = std::make_unique<CACsrcView>(*m_doc);
+        m_view->show();
+        m_view->OnInitialUpdate();
+    }
+    QLineEdit* Edit(int id) { return m_view->ControlAs<QLineEdit>(id); }
+
+    FakeClock m_clock;
+    ScopedService<Clock> m_clockScope{m_clock};
+    ScopedScriptedPrompt m_prompt;
+    EmulatedGpib m_gpib{"zqib7,5=5203B"};
+    std::unique_ptr<CKestrixDoc> m_doc;
+    std::unique_ptr<CACsrcView> m_view;
+};
+
+TEST_F(LiveView, InstrumentErrorRestoresVoltageAndDcOffset)
+{
+    Connect();
+    ASSERT_TRUE(m_prompt.Messages().empty()) << m_prompt.Texts().front();
+    const double voltageBefore = m_view->Values().voltage;
+    const double offsetBefore = m_view->Values().dcOffset;
+
+    // 250 V rms with 100 V DC asks for a peak the source cannot give.
+    RecordingCommandLog log;
+    m_view->ControlAs<QWidget>(IDC_SHAPE)->setFocus();
+    for (const auto& [id, text] : {std::pair{IDC_VOLTAGE, "250"}, {IDC_DC_OFFSET, "100"}}) {
+        Edit(id)->setText(QString::fromLatin1(text));
+        emit Edit(id)->textEdited(QString::fromLatin1(text));
+    }
+    QTest::mouseClick(m_view->ControlAs<QPushButton>(IDC_ENTER), Qt::LeftButton);
+
+    EXPECT_EQ(log.Sent(), (std::vector<std::string>{"volt   250.000", "volt:offset   100.000", "SYST:ERR?",
+                                                     "SYST:ERR?"}));
+    ASSERT_EQ(m_prompt.Messages().size(), 1u);
+    EXPECT_EQ(m_prompt.Messages()[0].caption, "Instrument Error");
+    EXPECT_EQ(m_prompt.Messages()[0].text,
+              "Error number 601: Requested voltage and waveform exceeds peak voltage capability");
+    EXPECT_DOUBLE_EQ(m_view->Values().voltage, voltageBefore);
+    EXPECT_DOUBLE_EQ(m_view->Values().dcOffset, offsetBefore);
+}
+
+TEST_F(LiveView, IoDialogEnablesFieldsByTypeAndAsksForSimulation)
+{
+    CACPowerSource source;
+    IoDialogValues values;
+    values.ioType = VendorGpib;
+    values.interfaceName = "zqib7";
+    CIoConfigDlg dialog(source, values);
+    struct Case {
+        int type;
+        bool timeout, name, board, address, serial;
+    };
+    for (const Case& c : {Case{0, true, true, false, true, false}, Case{1, true, false, true, true, false},
+                          Case{2, true, false, false, false, true}, Case{3, false, false, false, false, false}}) {
+        dialog.IoTypeList()->setCurrentIndex(c.type);
+        EXPECT_EQ(dialog.TimeoutSpin()->isEnabled(), c.timeout) << c.type;
+        EXPECT_EQ(dialog.InterfaceEdit()->isEnabled(), c.name) << c.type;
+        EXPECT_EQ(dialog.BoardSpin()->isEnabled(), c.board) << c.type;
+        EXPECT_EQ(dialog.AddressSpin()->isEnabled(), c.address) << c.type;
+        EXPECT_EQ(dialog.ComPortList()->isEnabled(), c.serial) << c.type;
+        EXPECT_EQ(dialog.ParityList()->isEnabled(), c.serial) << c.type;
+    }
+    // "SIMULATION MODE" is selected now.
+    m_prompt.QueueAnswer(PromptAnswer::Yes);
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Values().ioType, Simulation);
+    EXPECT_EQ(m_prompt.Texts(),
+              (std::vector<std::string>{"You did connect a none of Quorvan AC Sources. Are you continue?"}));
+}
+
+TEST_F(LiveView, AutoDetectOffersTheEmulatedSource)
+{
+    CACPowerSource source;
+    CIoConfigDlg dialog(source, IoDialogValues{});
+    m_prompt.QueueAnswer(PromptAnswer::Yes);
+    dialog.OnAutoDetect();
+    EXPECT_EQ(m_prompt.Texts(), (std::vector<std::string>{"Found an Quorvan 5203B power supply on ZQIB, zqib7 address "
+                                                          "5\nWould you like to use this power supply?"}));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Values().ioType, VendorGpib);
+    EXPECT_EQ(dialog.Values().address, 5);
+    EXPECT_EQ(dialog.IoTypeList()->currentText().toStdString(), "GPIB(Quorvan)");
+}
+
+TEST_F(LiveView, AutoDetectWithNothingPresentKeepsTheDialogValues)
+{
+    EmulatedGpib nothing("");
+    CACPowerSource source;
+    IoDialogValues values;
+    values.address = 9;
+    CIoConfigDlg dialog(source, values);
+    dialog.OnAutoDetect();
+    ASSERT_EQ(m_prompt.Texts().size(), 1u);
+    EXPECT_EQ(m_prompt.Texts()[0].rfind("Auto-Detect did not find any Quorvan AC Sources", 0), 0u);
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.AddressSpin()->value(), 9);
+    EXPECT_EQ(dialog.IoTypeList()->currentIndex(), Simulation);
+}
+
+} // namespace
