@@ -161,7 +161,7 @@ void PrintHelp(std::ostream& out)
            "Commands:\n";
     for (const auto& entry : Commands())
         out << "  " << entry.second.usage << '\n';
-    out << "  show FILE         print a *.tls, *.wfm or *.mpf file as JSON\n"
+    out << "  show FILE         print a *.set, *.tls, *.wfm or *.mpf file as JSON\n"
            "  export FILE.wfm --voltage|--harmonics --tab|--comma OUT.txt\n"
            "                    write the waveform's text export\n";
     out << "\nSettings for set:\n";

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "app/DocumentSettings.h"
+#include "instrument/Instrument.h"
 #include "platform/Archive.h"
 #include "tests/ModulationProfileFile.h"
 #include "transient/TransientList.h"
@@ -21,7 +23,7 @@ namespace {
 
 enum { EXIT_DONE = 0, EXIT_FILE = 1, EXIT_USAGE = 2 };
 
-enum class FileKind { Unknown, TransientList, Waveform, ModulationProfile };
+enum class FileKind { Unknown, TransientList, Waveform, ModulationProfile, Settings };
 
 // The program's texts are Latin-1; JSON wants UTF-8.
 std::string Latin1ToUtf8(const std::string& text)
@@ -68,6 +70,8 @@ FileKind KindOf(const std::string& path, const std::vector<uint8_t>& bytes)
         return FileKind::Waveform;
     if (extension == ".mpf")
         return FileKind::ModulationProfile;
+    if (extension == ".set")
+        return FileKind::Settings;
     if (StartsWithText(bytes, CWaveformFile::MAGIC))
         return FileKind::Waveform;
     if (StartsWithText(bytes, CModulationProfileFile::HEADER))
@@ -175,6 +179,53 @@ Json ModulationProfileJson(const std::vector<ModulationStep>& steps)
     return json;
 }
 
+Json SettingsJson(const DocumentSettings& s, const CInstrument& instrument)
+{
+    Json json;
+    json["type"] = "set";
+    json["version"] = DocumentSettings::kVersionTag;
+    json["updateRate"] = s.updateRate;
+    json["voltageIncrement"] = Number(s.voltageIncrement);
+    json["currentIncrement"] = Number(s.currentIncrement);
+    json["frequencyIncrement"] = Number(s.frequencyIncrement);
+    json["incrementE"] = Number(s.incrementE);
+    json["peakCurrentIncrement"] = Number(s.peakCurrentIncrement);
+    json["sampleInterval"] = Number(s.sampleInterval);
+    json["mainMeasurementMask"] = s.mainMeasurementMask;
+    json["pointCount"] = s.pointCount;
+    json["selectedOutput"] = s.selectedOutput;
+    json["simulated"] = s.simulated;
+    json["measurementLogPath"] = Latin1ToUtf8(s.measurementLogPath);
+    json["waveformLogPath"] = Latin1ToUtf8(s.waveformLogPath);
+    json["rectangleA"] = s.rectangleA;
+    json["commandLogPlacement"] = s.commandLogPlacement;
+    json["userVoltageMax"] = Number(s.userVoltageMax);
+    json["userVoltageMin"] = Number(s.userVoltageMin);
+    json["userDcOffsetMax"] = Number(s.userDcOffsetMax);
+    json["userDcOffsetMin"] = Number(s.userDcOffsetMin);
+    json["userFrequencyMax"] = Number(s.userFrequencyMax);
+    json["userFrequencyMin"] = Number(s.userFrequencyMin);
+    json["valueF"] = Number(s.valueF);
+    json["textA"] = Latin1ToUtf8(s.textA);
+    json["textB"] = Latin1ToUtf8(s.textB);
+    json["timebaseChoice"] = s.timebaseChoice;
+    json["externalMeasurementMask"] = s.externalMeasurementMask;
+    const CInstrumentIO& io = instrument.Session();
+    json["instrument"] = Json{{"name", Latin1ToUtf8(instrument.GetName())},
+                              {"model", Latin1ToUtf8(instrument.GetModel())},
+                              {"address", io.GetAddress()},
+                              {"baudRate", io.GetBaudRate()},
+                              {"dataBits", io.GetDataBits()},
+                              {"boardIndex", io.GetBoardIndex()},
+                              {"interfaceName", Latin1ToUtf8(io.GetInterfaceName())},
+                              {"ioType", io.GetIoType()},
+                              {"parity", io.GetParity()},
+                              {"comPort", io.GetComPort()},
+                              {"stopBits", io.GetStopBits()},
+                              {"timeout", io.GetTimeout()}};
+    return json;
+}
+
 // Fills json or writes the reason to err; returns the exit code.
 int ShowBytes(const std::string& path, const std::vector<uint8_t>& bytes, Json& json, std::ostream& err)
 {
@@ -213,10 +264,29 @@ int ShowBytes(const std::string& path, const std::vector<uint8_t>& bytes, Json& 
         json = ModulationProfileJson(steps);
         return EXIT_DONE;
     }
+    case FileKind::Settings: {
+        try {
+            ArchiveReader reader(bytes);
+            const std::string version = reader.ReadString();
+            if (version != DocumentSettings::kVersionTag) {
+                err << "acsrc-cli: " << path << ": settings file of another version (\"" << Latin1ToUtf8(version)
+                    << "\"); this program reads \"" << DocumentSettings::kVersionTag << "\"\n";
+                return EXIT_FILE;
+            }
+            const DocumentSettings settings = DocumentSettings::ReadFields(reader);
+            CInstrument instrument;
+            instrument.Deserialize(reader);
+            json = SettingsJson(settings, instrument);
+        } catch (const ArchiveError& error) {
+            err << "acsrc-cli: " << path << ": not a valid settings file: " << error.what() << '\n';
+            return EXIT_FILE;
+        }
+        return EXIT_DONE;
+    }
     case FileKind::Unknown:
         break;
     }
-    err << "acsrc-cli: " << path << ": unknown file type; show reads *.tls, *.wfm and *.mpf files\n";
+    err << "acsrc-cli: " << path << ": unknown file type; show reads *.set, *.tls, *.wfm and *.mpf files\n";
     return EXIT_USAGE;
 }
 
