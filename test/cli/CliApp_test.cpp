@@ -1,10 +1,9 @@
 #include "CliApp.h"
 
-#include <array>
-#include <cstdio>
 #include <gtest/gtest.h>
+
+#include "ShellCommand.h"
 #include <sstream>
-#include <sys/wait.h>
 
 #include "FakeVendorControl.h"
 
@@ -128,16 +127,9 @@ TEST_F(CliOverVendor, LimitsPrintsEveryLimit)
 
 TEST(CliProgram, LogSetVoltageFromShell)
 {
-    const std::string command = std::string(ACSRC_CLI_PATH) + " --io sim --log set voltage 120 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    std::array<char, 256> buffer{};
-    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
-        output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(output, "-> volt   120.000\n");
+    const ShellResult result = RunShellCommand(std::string(ACSRC_CLI_PATH) + " --io sim --log set voltage 120 2>&1");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.output, "-> volt   120.000\n");
 }
 
 } // namespace

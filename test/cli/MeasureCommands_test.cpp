@@ -1,8 +1,7 @@
-#include <array>
-#include <cstdio>
 #include <gtest/gtest.h>
+
+#include "ShellCommand.h"
 #include <sstream>
-#include <sys/wait.h>
 
 #include "CliApp.h"
 #include "FakeVendorControl.h"
@@ -241,16 +240,9 @@ TEST_F(CliMeasureOverVendor, ModulateSendsTheProgram)
 
 TEST(CliProgram, SimulatorMeasuresVoltageFromShell)
 {
-    const std::string command = std::string(ACSRC_CLI_PATH) + " --simulator measure voltage-ac 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    std::array<char, 256> buffer{};
-    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
-        output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(output, "120\n");
+    const ShellResult result = RunShellCommand(std::string(ACSRC_CLI_PATH) + " --simulator measure voltage-ac 2>&1");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.output, "120\n");
 }
 
 } // namespace
