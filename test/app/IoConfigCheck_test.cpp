@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeVendorControl.h"
-#include "PtyPair.h"
+#include "EmuProcess.h"
 #include "ScriptedPrompt.h"
 #include "instrument/AcPowerSource.h"
 
@@ -101,20 +101,25 @@ TEST_F(IoConfigCheck, AutoDetectWithNothingPresentRestoresSettings)
 
 TEST_F(IoConfigCheck, SerialChoiceWithUnsupportedIdentity)
 {
-    PtyPair com1(1);
+    // Model 5263 answers but is not one that detection accepts.
+    EmuProcess emu(ACSRC_EMU_PATH, {"--pty", "--model", "5263"});
+    const std::string pty = emu.Line();
+    ASSERT_EQ(pty.rfind("/dev/", 0), 0u) << pty;
+    ::setenv("ACSRC_COM1", pty.substr(0, pty.size() - 1).c_str(), 1);
     m_fake.AddListener("nowhere,0");
     IoDialogValues values;
     values.ioType = SerialPort;
     values.comPort = 1;
     values.baudRate = 9600;
     values.parity = 0;
-    // The scan's identity query gets a foreign answer, then the second
-    // attempt asks again.
-    com1.Send("OTHER CORP,1234,0,1\n");
-    com1.Send("OTHER CORP,1234,0,1\n");
     m_prompt.QueueAnswer(PromptAnswer::Yes);
     EXPECT_TRUE(TestIoChoice(m_source, values));
     EXPECT_EQ(m_prompt.Texts(), (std::vector<std::string>{kNoneOfOurs}));
+
+    // Other serial settings than the session's: refused with its own message.
+    values.parity = 2;
+    EXPECT_FALSE(TestIoChoice(m_source, values));
+    EXPECT_EQ(m_prompt.Texts().back(), "You did connect a none of Quorvan AC Sources with wrong information.");
 }
 
 } // namespace
