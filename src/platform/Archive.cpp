@@ -224,7 +224,7 @@ void WriteFileBytesAtomically(const std::string& path, const std::vector<uint8_t
     FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file)
         throw ArchiveError(Format("Cannot create \"%s\": %s.", temporary.c_str(), std::strerror(errno)));
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     const bool flushed = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
     const bool closed = std::fclose(file) == 0;
     if (!written || !flushed || !closed) {

@@ -148,7 +148,7 @@ TEST_F(FileCommands, ShowReportsWhatItCannotRead)
          "acsrc-cli: " + Path("bad.mpf") +
              ": not a valid modulation profile: The file does not start with the modulation profile header.\n"},
         {Path("notes.txt"), 2,
-         "acsrc-cli: " + Path("notes.txt") + ": unknown file type; show reads *.tls, *.wfm and *.mpf files\n"},
+         "acsrc-cli: " + Path("notes.txt") + ": unknown file type; show reads *.set, *.tls, *.wfm and *.mpf files\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Show(c.path), c.exitCode) << c.path;
