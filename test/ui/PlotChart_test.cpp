@@ -756,6 +756,68 @@ public:
     mutable RecordingEngine engine;
 };
 
+// The collapsing pass exactly as the chart's documentation gives it, one
+// sample at a time, over the chart's own transforms: the polylines it draws
+// (a move starts a new one; one of a single point draws nothing).
+std::vector<std::vector<QPoint>> ReferenceTrace(const CPlotChart& chart)
+{
+    std::vector<std::vector<QPoint>> lines;
+    std::vector<QPoint> line;
+    const auto flush = [&] {
+        if (line.size() >= 2)
+            lines.push_back(line);
+        line.clear();
+    };
+    const auto moveTo = [&](int x, int y) {
+        flush();
+        line.emplace_back(x, y);
+    };
+    bool started = false, single = true;
+    int previous = 0, top = 0, bottom = 0;
+    for (int i = 0; i < chart.GetCount(); ++i) {
+        const double x = chart.GetX(i), y = chart.GetY(i);
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            flush();
+            started = false;
+            continue;
+        }
+        const int col = chart.XToPixel(x), p = chart.YToPixel(y);
+        if (!started) {
+            previous = col - 1;
+            moveTo(previous, p);
+            single = true;
+            top = bottom = p;
+            started = true;
+        }
+        if (col == previous) {
+            single = false;
+            if (p > top)
+                top = p;
+            else if (p < bottom)
+                bottom = p;
+        } else {
+            if (single) {
+                if (col < previous)
+                    moveTo(col, p);
+                else
+                    line.emplace_back(col, p);
+            } else {
+                if (p > top)
+                    top = p;
+                else if (p < bottom)
+                    bottom = p;
+                line.emplace_back(col, top + 1);
+                line.emplace_back(col, bottom);
+            }
+            single = true;
+            top = bottom = p;
+        }
+        previous = col;
+    }
+    flush();
+    return lines;
+}
+
 TEST_F(Chart, DenseSineDrawsAtMostTwoStrokesPerPixelColumn)
 {
     // 4096 samples of 20 periods on a plot 1126 pixels wide: three or four
@@ -814,6 +876,43 @@ TEST_F(Chart, DenseSineDrawsAtMostTwoStrokesPerPixelColumn)
             EXPECT_LE(top, std::max(previous->second.first, plot.top())) << "column " << x;
             EXPECT_GE(bottom, std::min(previous->second.second, plot.bottom()) - 1) << "column " << x;
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Chart, TraceMatchesTheOneByOnePassForEveryKindOfData)
+{
+    struct Case {
+        const char* what;
+        int count;
+        std::function<double(int)> x;
+        std::function<double(int)> y;
+    };
+    const auto sine = [](int i) { return 150 * std::sin(i * 0.013); };
+    const Case cases[] = {
+        {"dense ascending", 100000, [](int i) { return i * 1e-5; }, sine},
+        {"sparse ascending", 300, [](int i) { return i / 299.0; }, sine},
+        {"repeated x", 5000, [](int i) { return (i / 7) / 714.0; }, sine},
+        {"NaN and infinity inside column runs", 20000, [](int i) { return i / 20000.0; },
+         [&](int i) { return i % 997 == 5 ? kNaN : i % 1499 == 3 ? -kInf : sine(i); }},
+        {"x running backwards", 3000, [](int i) { return std::fmod(i * 0.37, 1.0); }, sine},
+        {"x beyond the view on both sides", 50000, [](int i) { return -1 + i * 6e-5; }, sine},
+        {"not-a-number x", 4000, [](int i) { return i == 2000 ? kNaN : i / 4000.0; }, sine},
+    };
+    for (const Case& c : cases) {
+        chart.Init(nullptr, c.count, 0, 1, -200, 200, CPlotChart::EDIT_NONE);
+        chart.ShowScrollBars(false);
+        for (int i = 0; i < c.count; ++i)
+            chart.SetPoint(i, c.x(i), c.y(i));
+        RecordingDevice device;
+        {
+            QPainter painter(&device);
+            chart.Draw(painter, QRect(0, 0, 1200, 700), kBackground);
+        }
+        EXPECT_EQ(device.engine.polylines, ReferenceTrace(chart)) << c.what;
     }
 }
 

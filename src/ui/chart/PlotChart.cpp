@@ -63,6 +63,7 @@ void CPlotChart::Init(QWidget* parent, int count, double xMin, double xMax, doub
     m_cursor = -1;
     m_dragIndex = -1;
     m_count = std::max(count, 0);
+    m_xOrder = XOrder::Unknown;
     m_x.assign(static_cast<size_t>(m_count) + 1, 0.0);
     m_y1.assign(static_cast<size_t>(m_count) + 1, 0.0);
     m_y2.assign(static_cast<size_t>(m_count) + 1, 0.0);
@@ -78,6 +79,7 @@ int CPlotChart::SetPoint(int i, double x, double y)
     m_fullX.Widen(x);
     m_fullY1.Widen(y);
     m_x[static_cast<size_t>(i)] = x;
+    m_xOrder = XOrder::Unknown;
     m_y1[static_cast<size_t>(i)] = y;
     return 0;
 }
@@ -89,6 +91,7 @@ int CPlotChart::SetPoint2(int i, double x, double y2)
     m_fullX.Widen(x);
     m_fullY2.Widen(y2);
     m_x[static_cast<size_t>(i)] = x;
+    m_xOrder = XOrder::Unknown;
     m_y2[static_cast<size_t>(i)] = y2;
     return 0;
 }
@@ -112,6 +115,7 @@ void CPlotChart::Clear()
     m_y1.clear();
     m_y2.clear();
     m_count = 0;
+    m_xOrder = XOrder::Unknown;
     m_cursor = -1;
     m_dragIndex = -1;
     m_fullX = {0, 0.001};
@@ -128,6 +132,7 @@ void CPlotChart::ResizeData(int count)
         m_y2.assign(size, 0.0);
     }
     m_count = count;
+    m_xOrder = XOrder::Unknown;
 }
 
 // ---- appearance ----
@@ -235,25 +240,18 @@ double CPlotChart::AtLeastMinimumSpan(double min, double max)
     return max <= min + kMinimumSpan ? min + kMinimumSpan : max;
 }
 
-int CPlotChart::ToPixel(double value)
+CPlotChart::PixelAxis CPlotChart::XAxis() const
 {
-    // Clamping first and truncating afterwards gives the same pixel as
-    // truncating first, and is defined for every input. NaN gives 0.
-    if (std::isnan(value))
-        return 0;
-    return static_cast<int>(std::clamp(value, -32768.0, 32767.0));
+    return {double(m_plotLeft), m_viewX.min, (m_plotRight - m_plotLeft) / (m_viewX.max - m_viewX.min)};
 }
 
-int CPlotChart::XToPixel(double x) const
+CPlotChart::PixelAxis CPlotChart::YAxis(const Range& view) const
 {
-    return ToPixel(m_plotLeft + (m_plotRight - m_plotLeft) * (x - m_viewX.min) / (m_viewX.max - m_viewX.min));
+    return {double(m_plotBottom), view.min, -(m_plotBottom - m_plotTop) / (view.max - view.min)};
 }
 
-int CPlotChart::YToPixel(double y, const Range& view) const
-{
-    return ToPixel(m_plotBottom - (m_plotBottom - m_plotTop) * (y - view.min) / (view.max - view.min));
-}
-
+int CPlotChart::XToPixel(double x) const { return XAxis()(x); }
+int CPlotChart::YToPixel(double y, const Range& view) const { return YAxis(view)(y); }
 int CPlotChart::YToPixel(double y) const { return YToPixel(y, m_viewY1); }
 int CPlotChart::Y2ToPixel(double y2) const { return YToPixel(y2, m_viewY2); }
 

@@ -31,7 +31,9 @@
 #include <QPointer>
 #include <QRect>
 #include <QScrollBar>
+#include <QStaticText>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class QPainter;
@@ -188,6 +190,29 @@ private:
         void Widen(double value);
     };
     struct DrawTarget;
+    enum class Vertical;
+    enum class Horizontal;
+    void DrawText(QPainter& painter, const std::string& latin1, int x, int y, Vertical vertical,
+                  Horizontal horizontal);
+    // A value's pixel on one axis: origin + (value - min) * scale, truncated
+    // toward zero and clamped to -32768 .. 32767 (NaN gives 0). The scale is
+    // the plot's extent over the view's span, worked out once per axis, so
+    // the per-sample loops multiply where a division per sample would cost
+    // most of their time.
+    struct PixelAxis {
+        double origin;
+        double min;
+        double scale;
+        int operator()(double value) const
+        {
+            const double pixel = origin + (value - min) * scale;
+            if (pixel != pixel)
+                return 0;
+            return static_cast<int>(pixel < -32768.0 ? -32768.0 : pixel > 32767.0 ? 32767.0 : pixel);
+        }
+    };
+    PixelAxis XAxis() const;
+    PixelAxis YAxis(const Range& view) const;
 
     void DrawChart(QPainter& painter, const QRect& rc, const QColor& background, bool onScreen);
     void DrawXAxis(QPainter& painter, const DrawTarget& target);
@@ -195,11 +220,13 @@ private:
     void DrawPlot2Axis(QPainter& painter, const DrawTarget& target);
     void PlaceScrollBars(const QRect& rc, int vScrollWidth, int hScrollHeight);
     void DrawLineTrace(QPainter& painter, const std::vector<double>& ys, const Range& view) const;
+    // Whether X never decreases over the samples (all finite); worked out
+    // once after each change of the data.
+    bool XAscending() const;
     void DrawBarTrace(QPainter& painter, const std::vector<double>& ys, const Range& view, int halfWidth) const;
     int BarHalfWidth() const;
     void UpdateScrollBars();
     void ResizeData(int count);
-    static int ToPixel(double value);
     // The view's maximum, raised so the view is at least kMinimumSpan wide.
     static double AtLeastMinimumSpan(double min, double max);
     int YToPixel(double y, const Range& view) const;
@@ -212,6 +239,8 @@ private:
     std::vector<double> m_x;
     std::vector<double> m_y1;
     std::vector<double> m_y2;
+    enum class XOrder { Unknown, Ascending, Other };
+    mutable XOrder m_xOrder = XOrder::Unknown;
 
     // Views and full ranges; the full ranges start "empty" so that the first
     // widening replaces them.
@@ -254,6 +283,9 @@ private:
 
     QPointer<QScrollBar> m_hScroll;
     QPointer<QScrollBar> m_vScroll;
+
+    // Labels laid out for the screen, by text and pixel size.
+    std::unordered_map<std::string, QStaticText> m_labelCache;
 
     // DrawBuffered's off-screen image of m_bufferRect.
     QImage m_buffer;

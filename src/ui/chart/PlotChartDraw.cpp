@@ -38,23 +38,48 @@ QFont ChartFont(int pixelHeight)
     return font;
 }
 
+} // namespace
+
 // Text placed by a reference point the way the original's text alignment
 // flags placed it: vertically by the top or bottom of the text cell,
-// horizontally by its left edge, centre or right edge.
-enum class Vertical { Top, Bottom };
-enum class Horizontal { Left, Centre, Right };
+// horizontally by its left edge, centre or right edge. On the screen the
+// laid-out texts are kept (most labels come back at every redraw); printed
+// text is laid out for the printer each time.
+enum class CPlotChart::Vertical { Top, Bottom };
+enum class CPlotChart::Horizontal { Left, Centre, Right };
 
-void DrawAligned(QPainter& painter, const std::string& latin1, int x, int y, Vertical vertical, Horizontal horizontal)
+void CPlotChart::DrawText(QPainter& painter, const std::string& latin1, int x, int y, Vertical vertical,
+                          Horizontal horizontal)
 {
-    const QString text = QString::fromLatin1(latin1);
-    const QFontMetrics metrics = painter.fontMetrics();
-    const int width = metrics.horizontalAdvance(text);
-    const int left = horizontal == Horizontal::Left ? x : horizontal == Horizontal::Centre ? x - width / 2 : x - width;
-    const int baseline = vertical == Vertical::Top ? y + metrics.ascent() : y - metrics.descent();
-    painter.drawText(QPoint(left, baseline), text);
+    const auto left = [horizontal, x](int width) {
+        return horizontal == Horizontal::Left ? x : horizontal == Horizontal::Centre ? x - width / 2 : x - width;
+    };
+    if (m_printing) {
+        const QString text = QString::fromLatin1(latin1);
+        const QFontMetrics metrics = painter.fontMetrics();
+        const int baseline = vertical == Vertical::Top ? y + metrics.ascent() : y - metrics.descent();
+        painter.drawText(QPoint(left(metrics.horizontalAdvance(text)), baseline), text);
+        return;
+    }
+    constexpr size_t kMaximumKept = 256;
+    std::string key = latin1;
+    key += '\0';
+    key += std::to_string(painter.font().pixelSize());
+    auto found = m_labelCache.find(key);
+    if (found == m_labelCache.end()) {
+        if (m_labelCache.size() >= kMaximumKept)
+            m_labelCache.clear();
+        QStaticText text(QString::fromLatin1(latin1));
+        text.setTextFormat(Qt::PlainText);
+        text.setPerformanceHint(QStaticText::AggressiveCaching);
+        text.prepare(QTransform(), painter.font());
+        found = m_labelCache.emplace(std::move(key), std::move(text)).first;
+    }
+    const QSize size = found->second.size().toSize();
+    const int top = vertical == Vertical::Top ? y : y - size.height();
+    painter.drawStaticText(QPoint(left(size.width()), top), found->second);
 }
 
-} // namespace
 
 struct CPlotChart::DrawTarget {
     bool printing;
@@ -127,10 +152,11 @@ void CPlotChart::DrawChart(QPainter& painter, const QRect& rc, const QColor& bac
     m_plotLeft = left + 4 * h;
     m_plotRight = std::max(right - (m_showPlot2 ? 4 * h : 4 * h / 3) - w, m_plotLeft + 1);
 
-    // 4. Its background, and the highlight frame just inside it.
+    // 4. Its outline (the background is already there), and the highlight
+    // frame just inside it.
+    painter.setBrush(Qt::NoBrush);
     painter.drawRect(m_plotLeft, m_plotTop, m_plotRight - m_plotLeft - 1, m_plotBottom - m_plotTop - 1);
     if (m_highlight) {
-        painter.setBrush(Qt::NoBrush);
         painter.drawRect(m_plotLeft + 2, m_plotTop + 2, m_plotRight - m_plotLeft - 5, m_plotBottom - m_plotTop - 5);
         painter.drawRect(m_plotLeft + 3, m_plotTop + 3, m_plotRight - m_plotLeft - 7, m_plotBottom - m_plotTop - 7);
     }
@@ -147,13 +173,13 @@ void CPlotChart::DrawChart(QPainter& painter, const QRect& rc, const QColor& bac
     painter.setBrush(Qt::NoBrush);
     painter.setFont(titleFont);
     const int centre = left + (rc.width() + w) / 2;
-    DrawAligned(painter, m_title, centre, m_plotTop, Vertical::Bottom, Horizontal::Centre);
+    DrawText(painter, m_title, centre, m_plotTop, Vertical::Bottom, Horizontal::Centre);
 
     // 8, 9. The x-axis title under the x labels.
     painter.setFont(target.labelFont);
     const QFontMetrics labelMetrics = painter.fontMetrics();
     target.xLabelTop = m_plotBottom + 3 + hScrollHeight;
-    DrawAligned(painter, m_xTitle, centre, target.xLabelTop + labelMetrics.height(), Vertical::Top,
+    DrawText(painter, m_xTitle, centre, target.xLabelTop + labelMetrics.height(), Vertical::Top,
                 Horizontal::Centre);
     target.halfLabelHeight = labelMetrics.height() / 2;
 
@@ -193,7 +219,7 @@ void CPlotChart::DrawXAxis(QPainter& painter, const DrawTarget& target)
     for (int k = 0; k <= kDivisions && x <= m_viewX.max; ++k, x += step) {
         const int px = XToPixel(x);
         painter.setPen(m_textColor);
-        DrawAligned(painter, FormatValue(x, m_xDigits, m_xUnit), px, target.xLabelTop, Vertical::Top,
+        DrawText(painter, FormatValue(x, m_xDigits, m_xUnit), px, target.xLabelTop, Vertical::Top,
                     Horizontal::Centre);
         if (m_viewX.min < x && x < m_viewX.max) {
             painter.setPen(target.gridPen);
@@ -207,14 +233,14 @@ void CPlotChart::DrawPlot1Axis(QPainter& painter, const DrawTarget& target)
     const int axisX = XToPixel(m_viewX.min);
     const int hh = target.halfLabelHeight;
     painter.setPen(m_textColor);
-    DrawAligned(painter, m_plot1Title, axisX, YToPixel(m_viewY1.max) - hh, Vertical::Bottom, Horizontal::Centre);
+    DrawText(painter, m_plot1Title, axisX, YToPixel(m_viewY1.max) - hh, Vertical::Bottom, Horizontal::Centre);
     const double step = m_viewY1.Span() / kDivisions;
     const double last = m_viewY1.max + step * kLabelTolerance;
     double y = m_viewY1.min;
     for (int k = 0; k <= kDivisions && y <= last; ++k, y += step) {
         const int py = YToPixel(y);
         painter.setPen(m_textColor);
-        DrawAligned(painter, FormatValue(y, m_y1Digits, " "), axisX, py + hh, Vertical::Bottom, Horizontal::Right);
+        DrawText(painter, FormatValue(y, m_y1Digits, " "), axisX, py + hh, Vertical::Bottom, Horizontal::Right);
         if (m_viewY1.min < y && y < m_viewY1.max) {
             painter.setPen(target.gridPen);
             painter.drawLine(m_plotLeft, py, m_plotRight - 1, py);
@@ -227,14 +253,14 @@ void CPlotChart::DrawPlot2Axis(QPainter& painter, const DrawTarget& target)
     const int axisX = XToPixel(m_viewX.max);
     const int hh = target.halfLabelHeight;
     painter.setPen(Qt::red);
-    DrawAligned(painter, m_plot2Title, axisX, Y2ToPixel(m_viewY2.max) - hh, Vertical::Bottom, Horizontal::Centre);
+    DrawText(painter, m_plot2Title, axisX, Y2ToPixel(m_viewY2.max) - hh, Vertical::Bottom, Horizontal::Centre);
     const double step = m_viewY2.Span() / kDivisions;
     const double last = m_viewY2.max + step * kLabelTolerance;
     double y = m_viewY2.min;
     for (int k = 0; k <= kDivisions && y <= last; ++k, y += step) {
         const int py = Y2ToPixel(y);
         painter.setPen(Qt::red);
-        DrawAligned(painter, FormatValue(y, m_y2Digits, ""), axisX + target.vScrollWidth + 2, py + hh,
+        DrawText(painter, FormatValue(y, m_y2Digits, ""), axisX + target.vScrollWidth + 2, py + hh,
                     Vertical::Bottom, Horizontal::Left);
         // Plot 1's grid serves both plots when it is shown.
         if (!m_showPlot1 && m_viewY2.min < y && y < m_viewY2.max) {
