@@ -50,6 +50,21 @@ protected:
     CPlotChart chart;
 };
 
+// Pixels of antialiased text count when they lean clearly to its colour:
+// each channel on the colour's side of the midpoint from white.
+int CountTinted(const QImage& image, const QRect& area, const QColor& colour)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            const auto near = [](int value, int target) { return std::abs(value - target) < 100; };
+            count += near(pixel.red(), colour.red()) && near(pixel.green(), colour.green()) &&
+                     near(pixel.blue(), colour.blue()) && pixel != QColor(Qt::white);
+        }
+    return count;
+}
+
 int CountColour(const QImage& image, const QRect& area, const QColor& colour)
 {
     int count = 0;
@@ -595,9 +610,9 @@ TEST_F(Chart, PlotTwoIsLabelledInRedOnTheRight)
     const QRect plot = chart.PlotRect();
     const QRect right(plot.right() + 2, plot.top(), image.width() - plot.right() - 3, plot.height());
     const QRect left(1, plot.top(), plot.left() - 2, plot.height());
-    EXPECT_GT(CountColour(image, right, Qt::red), 20);
-    EXPECT_EQ(CountColour(image, left, Qt::red), 0);
-    EXPECT_GT(CountColour(image, left, Qt::black), 20);
+    EXPECT_GT(CountTinted(image, right, Qt::red), 20);
+    EXPECT_EQ(CountTinted(image, left, Qt::red), 0);
+    EXPECT_GT(CountTinted(image, left, Qt::black), 20);
 }
 
 TEST_F(Chart, HighlightIsATwoPixelFrameInsideThePlot)
@@ -630,8 +645,8 @@ TEST_F(Chart, VerticalLabelsStopAtTheTopOfATinyView)
     const QRect plot = chart.PlotRect();
     const QRect aboveThePlot(1, 1, plot.left() - 2, plot.top() - 9);
     const QRect besideThePlot(1, plot.top() - 8, plot.left() - 2, plot.height() + 8);
-    EXPECT_EQ(CountColour(image, aboveThePlot, labels), 0);
-    EXPECT_GT(CountColour(image, besideThePlot, labels), 50);
+    EXPECT_EQ(CountTinted(image, aboveThePlot, labels), 0);
+    EXPECT_GT(CountTinted(image, besideThePlot, labels), 50);
 }
 
 TEST_F(Chart, BadDataDrawsWhatItCan)

@@ -29,12 +29,19 @@ int ScrollBarExtent()
     return style ? style->pixelMetric(QStyle::PM_ScrollBarExtent) : 16;
 }
 
-QFont ChartFont(int pixelHeight)
+// A sans-serif font whose cell (ascent and descent) is the given height, as
+// the original asked its fonts by cell height; the glyphs are a little
+// smaller than a font of that em size.
+QFont ChartFont(int cellHeight, QPaintDevice* device)
 {
     QFont font(QStringLiteral("Sans Serif"));
     font.setStyleHint(QFont::SansSerif, QFont::PreferQuality);
     font.setWeight(QFont::Normal);
-    font.setPixelSize(std::max(pixelHeight, 1));
+    const int cell = std::max(cellHeight, 1);
+    font.setPixelSize(cell);
+    const qreal height = device ? QFontMetricsF(font, device).height() : QFontMetricsF(font).height();
+    if (height > cell)
+        font.setPixelSize(std::max(1, static_cast<int>(cell * cell / height)));
     return font;
 }
 
@@ -166,8 +173,8 @@ void CPlotChart::DrawChart(QPainter& painter, const QRect& rc, const QColor& bac
         PlaceScrollBars(rc, w, scrollExtent);
 
     // 6, 7. The chart title.
-    const QFont titleFont = ChartFont(h);
-    DrawTarget target{printing, w, 0, 0, ChartFont(pixelsPerInch * kLabelPoints / 72),
+    const QFont titleFont = ChartFont(h, painter.device());
+    DrawTarget target{printing, w, 0, 0, ChartFont(pixelsPerInch * kLabelPoints / 72, painter.device()),
                       QPen(printing ? QColor(Qt::black) : kScreenGrid, 0, Qt::DotLine)};
     painter.setPen(m_textColor);
     painter.setBrush(Qt::NoBrush);
