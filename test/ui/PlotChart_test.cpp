@@ -131,6 +131,7 @@ TEST_F(Chart, GettersClampTheIndex)
     chart.Clear();
     EXPECT_EQ(chart.GetCount(), 0);
     EXPECT_EQ(chart.GetY(5), 0.0); // no data at all reads 0
+    EXPECT_EQ(chart.SetPoint(0, 1, 1), 1); // nowhere to store it
 }
 
 TEST_F(Chart, ViewsAreAtLeastTwoAndAHalfMicroWide)

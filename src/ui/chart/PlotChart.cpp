@@ -74,7 +74,8 @@ void CPlotChart::Init(QWidget* parent, int count, double xMin, double xMax, doub
 
 int CPlotChart::SetPoint(int i, double x, double y)
 {
-    if (i > m_count || i < 0)
+    // After Clear there are no arrays until the next Init or SetViewCount.
+    if (i > m_count || i < 0 || static_cast<size_t>(i) >= m_x.size())
         return 1;
     m_fullX.Widen(x);
     m_fullY1.Widen(y);
@@ -86,7 +87,7 @@ int CPlotChart::SetPoint(int i, double x, double y)
 
 int CPlotChart::SetPoint2(int i, double x, double y2)
 {
-    if (i > m_count || i < 0)
+    if (i > m_count || i < 0 || static_cast<size_t>(i) >= m_x.size())
         return 1;
     m_fullX.Widen(x);
     m_fullY2.Widen(y2);

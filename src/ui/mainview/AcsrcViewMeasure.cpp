@@ -225,7 +225,7 @@ void CACsrcView::MeasureExternalAnalyzer()
         return;
     try {
         source.WriteOrThrow("sens:nSel 2");
-        if (m_externalMask & MM_SCALAR_MASK & 0x1FFFFF)
+        if (m_externalMask & MM_READ_SCALAR_MASK)
             ReadExternalScalars(source, m_externalMask, m_externalResults, VoltageRanks::FromProfile());
         if (m_values.frequency > 0 || !m_doc.IsSimulated())
             UpdateChart(m_chartB, m_externalMask, true);

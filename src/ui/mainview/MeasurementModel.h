@@ -45,10 +45,11 @@ enum MeasurementBit : int {
     MM_NEUTRAL_HARMONIC_PHASES = 0x10000000,
 };
 
-// The scalar bits (the top three bits are counted among them, as the
-// configuration pages keep them); the display bits; the harmonic bits; the
-// harmonic magnitude bits.
+// The scalar bits as the configuration keeps them (with the three top bits);
+// the bits of the scalars that are read; the display bits; the harmonic
+// bits; the harmonic magnitude bits.
 inline constexpr int MM_SCALAR_MASK = static_cast<int>(0xE01FFFFFu);
+inline constexpr int MM_READ_SCALAR_MASK = 0x1FFFFF;
 inline constexpr int MM_DISPLAY_MASK = 0x1FE00000;
 inline constexpr int MM_HARMONIC_MASK = 0x1F800000;
 inline constexpr int MM_HARMONIC_MAGNITUDE_MASK = 0x0A800000;
