@@ -9,6 +9,7 @@
 #include "app/MainFrame.h"
 #include "io/IoConfigDlg.h"
 #include "ui/mainview/AcsrcView.h"
+#include "ui/mainview/CommandViewerDlg.h"
 #include "ui/platform/ProgramTitle.h"
 
 namespace {
@@ -35,6 +36,14 @@ void CAcSrcApp::InitInstance(const QString& fileToOpen)
                 frame->SetModelPane(model);
                 frame->SetOutputPane(outputOn);
             });
+    connect(m_view, &CACsrcView::StatusTextChanged, m_frame.get(), &CMainFrame::SetStatusText);
+    // The instrument's ShowCommandLog opens the one command viewer; it
+    // keeps its place in the document.
+    m_commandViewer = std::make_unique<CCommandViewerController>(
+        m_frame.get(), [this] { return m_document->Settings().commandLogPlacement; },
+        [this](const CCommandViewerDlg::Placement& placement) {
+            m_document->Settings().commandLogPlacement = placement;
+        });
     m_prompt.SetParent(m_frame.get());
     m_progress.SetParent(m_frame.get());
     const QString startFile = fileToOpen.isEmpty() ? QStringLiteral("default.set") : fileToOpen;
@@ -169,6 +178,8 @@ void CAcSrcApp::OnResetSource()
     }
     m_document->UpdateAllViews(HINT_REFRESH);
 }
+
+void CAcSrcApp::OnInstrumentCommands() { m_document->Instrument().ShowCommandLog(true); }
 
 void CAcSrcApp::OnAbout()
 {

@@ -14,6 +14,7 @@
 #include "ui/platform/QtPrompt.h"
 
 class CACsrcView;
+class CCommandViewerController;
 class CMainFrame;
 class QtIoConfigurationDialog;
 
@@ -43,6 +44,7 @@ public:
     void OnSimulatedOperation();
     void OnRefreshInstrumentState();
     void OnResetSource();
+    void OnInstrumentCommands();
     void OnAbout();
 
 private:
@@ -63,4 +65,6 @@ private:
     std::unique_ptr<CKestrixDoc> m_document;
     std::unique_ptr<CMainFrame> m_frame;
     CACsrcView* m_view = nullptr; // owned by the frame
+    // Declared after the frame, so the viewer goes before its owner.
+    std::unique_ptr<CCommandViewerController> m_commandViewer;
 };

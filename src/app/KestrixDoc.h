@@ -47,6 +47,14 @@ public:
     // opens or the user cancels.
     void RunIoConfiguration(IoConfigurationDialog& dialog);
 
+    // Display choices the document holds but does not save: continuous
+    // measurement (off at start) and frequency labels on harmonic displays
+    // (on at start; harmonic numbers when off).
+    bool IsContinuousMeasurement() const { return m_continuousMeasurement; }
+    void SetContinuousMeasurement(bool on) { m_continuousMeasurement = on; }
+    bool HasFrequencyLabels() const { return m_frequencyLabels; }
+    void SetFrequencyLabels(bool on) { m_frequencyLabels = on; }
+
     const std::string& GetPathName() const { return m_pathName; }
     bool IsModified() const { return m_modified; }
     void SetModified(bool modified = true) { m_modified = modified; }
@@ -65,6 +73,8 @@ private:
     std::unique_ptr<CACPowerSource> m_instrument;
     bool m_configured = false;
     bool m_modified = false;
+    bool m_continuousMeasurement = false;
+    bool m_frequencyLabels = true;
     std::string m_pathName;
     std::vector<std::pair<int, View>> m_views;
     int m_nextViewId = 1;

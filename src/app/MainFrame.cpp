@@ -10,6 +10,7 @@
 #include <QToolBar>
 
 #include "app/AcSrcApp.h"
+#include "ui/mainview/AcsrcView.h"
 #include "ui/platform/ProgramTitle.h"
 
 CMainFrame::CMainFrame(CAcSrcApp& app, QWidget* parent) : QMainWindow(parent), m_app(app)
@@ -17,6 +18,7 @@ CMainFrame::CMainFrame(CAcSrcApp& app, QWidget* parent) : QMainWindow(parent), m
     setWindowTitle(ProgramTitle());
     CreateMenus();
     CreateToolBar();
+    AddViewCommands();
     CreateStatusBar();
 }
 
@@ -28,6 +30,11 @@ void CMainFrame::CreateMenus()
     file->addAction(QStringLiteral("&Save Configuration"), QKeySequence::Save, &m_app, &CAcSrcApp::OnFileSave);
     file->addAction(QStringLiteral("Save Configuration &As..."), &m_app, &CAcSrcApp::OnFileSaveAs);
     file->addSeparator();
+    // Printing goes through the view: it prints its measurement display.
+    file->addAction(tr("&Print..."), QKeySequence::Print, this, [this] { m_app.View().OnFilePrint(); });
+    file->addAction(tr("Print Pre&view"), this, [this] { m_app.View().OnFilePrintPreview(); });
+    file->addAction(tr("P&rint Setup..."), this, [this] { m_app.View().OnFilePrintSetup(); });
+    file->addSeparator();
     m_recentMenu = file->addMenu(tr("Recent &Files"));
     file->addSeparator();
     file->addAction(tr("E&xit"), QKeySequence::Quit, this, &QWidget::close);
@@ -35,6 +42,10 @@ void CMainFrame::CreateMenus()
     QMenu* view = menuBar()->addMenu(tr("&View"));
     // The toolbar and status bar toggles are added once both exist.
     view->setObjectName(QStringLiteral("viewMenu"));
+
+    QMenu* measure = menuBar()->addMenu(tr("&Measure"));
+    measure->setObjectName(QStringLiteral("measureMenu"));
+    measure->addAction(QStringLiteral("Start Measurement"), this, [this] { m_app.View().OnMeasure(); });
 
     QMenu* source = menuBar()->addMenu(tr("&Source"));
     source->addAction(QStringLiteral("I/O &Configuration..."), &m_app, &CAcSrcApp::OnIoConfiguration);
@@ -65,6 +76,18 @@ void CMainFrame::CreateToolBar()
     statusToggle->setCheckable(true);
     statusToggle->setChecked(true);
     connect(statusToggle, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
+}
+
+// After the toolbar and status bar toggles: the chart zoom of the view and
+// the instrument command viewer of the document.
+void CMainFrame::AddViewCommands()
+{
+    QMenu* view = menuBar()->findChild<QMenu*>(QStringLiteral("viewMenu"));
+    view->addSeparator();
+    view->addAction(QStringLiteral("Zoom In"), this, [this] { m_app.View().OnZoomIn(); });
+    view->addAction(QStringLiteral("Zoom Out"), this, [this] { m_app.View().OnZoomOut(); });
+    view->addSeparator();
+    view->addAction(QStringLiteral("Instrument &Commands..."), &m_app, &CAcSrcApp::OnInstrumentCommands);
 }
 
 QLabel* CMainFrame::AddPane(const char* sizingText)

@@ -34,6 +34,7 @@ protected:
 private:
     void CreateMenus();
     void CreateToolBar();
+    void AddViewCommands();
     void CreateStatusBar();
     QLabel* AddPane(const char* sizingText);
 

@@ -133,3 +133,35 @@ TEST(CliProgram, LogSetVoltageFromShell)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Cli, SweepPlansTheAcquisitionOfATimePerDivision)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+        const char* out;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"sweep", "0.5"}, CLI_OK, "interval 2.5e-05\npoints 120\nadjusted no\n", ""},
+        {{"sweep", "100"}, CLI_OK, "interval 0.00015\npoints 4000\nadjusted no\n", ""},
+        {{"sweep", "170"}, CLI_OK, "interval 0.00025\npoints 4095\nadjusted yes\n", ""},
+        {{"sweep", "0.001"}, CLI_OK, "interval 2.5e-05\npoints 10\nadjusted yes\n", ""},
+        {{"sweep", "1e12"}, CLI_OK, "interval 0.00025\npoints 4095\nadjusted yes\n", ""},
+        {{"sweep", "5ms"}, CLI_USAGE, "", "sweep: expected the milliseconds per division as a number\n"},
+        {{"sweep", "1e999"}, CLI_USAGE, "", "sweep: expected the milliseconds per division as a number\n"},
+        {{"sweep"}, CLI_USAGE, "", "usage: acsrc-cli sweep MS_PER_DIV\n"},
+        {{"sweep", "1", "2"}, CLI_USAGE, "", "usage: acsrc-cli sweep MS_PER_DIV\n"},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = RunTool(c.args);
+        EXPECT_EQ(run.exit, c.exit) << testing::PrintToString(c.args);
+        EXPECT_EQ(run.out, c.out) << testing::PrintToString(c.args);
+        EXPECT_EQ(run.err, c.err) << testing::PrintToString(c.args);
+    }
+    EXPECT_NE(RunTool({"--help"}).out.find("sweep MS_PER_DIV"), std::string::npos);
+}
+
+} // namespace

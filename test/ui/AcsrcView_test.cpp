@@ -45,6 +45,7 @@ TEST_F(ViewState, ConnectionSendsTheSequenceAndFillsThePanel)
                           "FUNC?",            "TRIG:TRAN:SOUR BUS",
                           "OUTP:TTLT:STAT ON", "TRIG:SYNC:SOUR PHASE;PHAS 0.0",
                           "TRIG:TRAN:DEL 0",  "TRIG:ACQ:SOUR TTLT",
+                          "Sens:Swe:Tint   2.5e-05", // the document's timebase, 2.0ms/div
                           "SYST:ERR?",
                       }));
     EXPECT_TRUE(ShownTexts().empty());
@@ -254,7 +255,7 @@ TEST_F(ViewState, RefreshHintReadsAgainAndReportsWithTheSettingsContext)
     EXPECT_TRUE(m_view->ControlAs<QRadioButton>(IDC_OUTPUT_ON)->isChecked());
     EXPECT_TRUE(m_outputPane);
     EXPECT_EQ(Sent().front(), "SYST:ERR?");
-    EXPECT_EQ(Sent().size(), 29u);
+    EXPECT_EQ(Sent().size(), 30u);
 
     ClearRecords();
     m_fake.FailCommand("OUTP:STAT?", 3, "Timeout");
@@ -303,13 +304,16 @@ TEST_F(ViewState, ShapesHintReloadsTheListAndSelectsTheSourceShape)
     EXPECT_FALSE(m_doc->IsModified());
 }
 
-TEST_F(ViewState, OtherHintsSendNothing)
+TEST_F(ViewState, RedrawHintSendsNothingAndTimebaseHintTheSweep)
 {
     Connect(k5203B);
     ClearRecords();
     m_doc->UpdateAllViews(HINT_REDRAW);
-    m_doc->UpdateAllViews(HINT_TIMEBASE);
     EXPECT_TRUE(Sent().empty());
+    m_doc->Settings().timebaseChoice = 7; // "100ms/div"
+    m_doc->UpdateAllViews(HINT_TIMEBASE);
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"Sens:Swe:Tint   0.00015"}));
+    EXPECT_EQ(m_doc->Settings().pointCount, 4000);
     EXPECT_TRUE(Shown().empty());
 }
 

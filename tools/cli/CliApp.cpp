@@ -10,6 +10,7 @@
 #include "MeasureCommands.h"
 #include "cli/FileCommands.h"
 #include "SourceCommands.h"
+#include "SweepCommand.h"
 #include "instrument/AcPowerSource.h"
 #include "instrument/AcPowerSourceSimulator.h"
 #include "platform/CommandLog.h"
@@ -164,6 +165,7 @@ void PrintHelp(std::ostream& out)
     out << "  show FILE         print a *.set, *.tls, *.wfm or *.mpf file as JSON\n"
            "  export FILE.wfm --voltage|--harmonics --tab|--comma OUT.txt\n"
            "                    write the waveform's text export\n";
+    out << "  " << SWEEP_USAGE << '\n';
     out << "\nSettings for set:\n";
     for (const auto& line : SettingUsageLines())
         out << "  " << line << '\n';
@@ -219,6 +221,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     if (words[0] == "export")
         return RunExportWaveform(std::vector<std::string>(words.begin() + 1, words.end()), err);
+    if (words[0] == "sweep")
+        return RunSweep(std::vector<std::string>(words.begin() + 1, words.end()), out, err);
 
     const auto command = Commands().find(arguments->command[0]);
     if (command == Commands().end()) {

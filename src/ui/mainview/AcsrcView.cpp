@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPrinter>
 #include <QRadioButton>
 
 #include "app/KestrixDoc.h"
@@ -323,9 +324,13 @@ void CACsrcView::CreateMeasurementArea()
     display->setPalette(palette);
     RegisterControl(IDC_DISPLAY_AREA, display);
 
+    display->installEventFilter(this);
+    display->setMouseTracking(true);
+
     auto* topRowEnd = new QWidget(this);
     topRowEnd->hide();
     RegisterControl(IDC_TOP_ROW_END, topRowEnd);
+    CreateMeasurementControls();
 }
 
 void CACsrcView::PlaceInitialGeometry()
@@ -353,6 +358,7 @@ void CACsrcView::PlaceInitialGeometry()
                                            height - kMargin - topRowHeight);
     setMinimumSize(width, height);
     resize(width, height);
+    PlaceMeasurementControls();
 }
 
 void CACsrcView::ArrangeForSize(const QSize& size)

@@ -17,19 +17,38 @@
 // (ApplyEdits) sends the edited values; Escape, or the focus leaving the
 // field for anything but the Enter button, cancels (CancelEdits).
 //
+// The left part is the measurement display: two charts (chart A for the
+// source's output, chart B for the external power analyzer's input) over a
+// panel of scalar results, with the timebase and scale lists, the Measure
+// button and continuous measurement on timer 736 above them. The charts are
+// plain painters; the display area's events come to the view, which forwards
+// them to the chart they concern.
+//
 // The view reaches the source only through the document's instrument and
 // its driver operations. All I/O runs on the user-interface thread.
 
 #include <QHash>
+#include <QPoint>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <exception>
+#include <memory>
 #include <string>
+
+#include "ui/chart/PlotChart.h"
+#include "ui/mainview/MeasurementModel.h"
 
 class CACPowerSource;
 class CKestrixDoc;
 class QButtonGroup;
 class QComboBox;
 class QLineEdit;
+class QMouseEvent;
+class QPainter;
+class QPrinter;
+class QPushButton;
+class QRubberBand;
 
 class CACsrcView : public QWidget {
     Q_OBJECT
@@ -115,6 +134,52 @@ public:
     // rest. Runs on every resize.
     void ArrangeForSize(const QSize& size);
 
+    // ---- the measurement display ----
+    // Sends the trigger set-up and starts one acquisition; false (reported,
+    // continuous measurement ended) on a failure.
+    bool TriggerAcquisition();
+    // Reads what the masks select into the charts and the panel.
+    void TakeMeasurement();
+    void MeasureMainOutput();
+    void MeasureExternalAnalyzer();
+    // The Measure button and the Measure menu's "Start Measurement".
+    void OnMeasure();
+    // One tick of continuous measurement (timer 736).
+    void OnMeasureTimer();
+    // The chart the scale lists, zooming and the menus act on.
+    CPlotChart& ActiveChart();
+    CPlotChart& ChartA() { return m_chartA; }
+    CPlotChart& ChartB() { return m_chartB; }
+    // Half the height of the voltage axis.
+    double VoltageSpan() const;
+    void FillScaleCombo(QComboBox* list, ScaleKind kind);
+    void ApplyVoltScale(bool chartB);
+    void ApplyAmpScale(bool chartB);
+    // Chart commands of the View menu and the display's context menu.
+    void OnZoomIn();
+    void OnZoomOut();
+    void OnAutoScale();
+    bool IsZoomClickPending() const { return m_zoomClickPending; }
+    // While the output transient editor is open, a measurement triggers its
+    // sequencer only.
+    void SetTransientEditorOpen(bool open) { m_transientEditorOpen = open; }
+    const MeasurementResults& MainResults() const { return m_mainResults; }
+    const MeasurementResults& ExternalResults() const { return m_externalResults; }
+    int KeptPointCount() const { return m_keptPointCount; }
+    const QTimer& MeasurementTimer() const { return m_measureTimer; }
+
+    // Draws the display (the panel of results and the charts) in area.
+    void DrawDisplay(QPainter& painter, const QRect& area);
+    // The printed display: the rectangle a page W pixels wide gets, and the
+    // page itself.
+    static QRect PrintRect(int pageWidth);
+    void PrintDisplay(QPrinter& printer);
+    // The File menu's print commands. Without a printer the print dialog
+    // offers a PDF file.
+    void OnFilePrint();
+    void OnFilePrintPreview();
+    void OnFilePrintSetup();
+
 signals:
     // The I/O configuration command. The original posted it to the main
     // window, so connect it queued.
@@ -127,6 +192,8 @@ signals:
     // answer them.
     void OutputControlRequested();
     void MeasurementConfigRequested();
+    // The status bar's message pane.
+    void StatusTextChanged(const QString& text);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -171,6 +238,31 @@ private:
     void ApplyTimebase();
     void EndZoomClick();
     void MeasureAtStartUp();
+    void MeasureOnce();
+    void StopContinuousMeasurement();
+    bool IsContinuousRunning() const;
+    void UpdateChart(CPlotChart& chart, int mask, bool external);
+    void ShowWaveform(CPlotChart& chart, bool current, int mask, bool external, double& dt);
+    void ShowHarmonics(CPlotChart& chart, int mask, bool external);
+    QComboBox* ScaleList(int id) const;
+    // The display area, its controls and its events (AcsrcViewDisplay.cpp,
+    // AcsrcViewInteraction.cpp).
+    void CreateMeasurementControls();
+    void PlaceMeasurementControls();
+    void ConnectScrollBars();
+    void RedrawDisplay();
+    void DrawMeasurementPanel(QPainter& painter, const QRect& area, const std::vector<std::string>& texts);
+    bool DisplayEvent(QEvent* event);
+    void OnDisplayPress(QMouseEvent* event);
+    void OnDisplayMove(QMouseEvent* event);
+    void OnDisplayRelease(QMouseEvent* event);
+    void OnVoltScaleChosen(int index);
+    void OnAmpScaleChosen(int index);
+    void HighlightChartAt(const QPoint& pt);
+    bool ChartBHighlighted() const;
+    void SyncOtherChart(const CPlotChart& active);
+    void ShowContextMenu(const QPoint& globalPos);
+    QPrinter& Printer();
 
     CKestrixDoc& m_doc;
     int m_viewId = 0;
@@ -187,4 +279,24 @@ private:
     double m_voltageRangeBasis = 0;
     int m_mainMask = 0;
     int m_externalMask = 0;
+
+    // The measurement display.
+    CPlotChart m_chartA;
+    CPlotChart m_chartB;
+    MeasurementResults m_mainResults;
+    MeasurementResults m_externalResults;
+    int m_keptPointCount = 1024;
+    // The chosen V/div and A/div entries, chart A and chart B.
+    int m_voltScaleIndex[2] = {kScaleFactorCount, kScaleFactorCount};
+    int m_ampScaleIndex[2] = {kScaleFactorCount, kScaleFactorCount};
+    QTimer m_measureTimer;
+    bool m_transientEditorOpen = false;
+    bool m_zoomClickPending = false;
+    std::unique_ptr<QPrinter> m_printer;
+    QRubberBand* m_rubberBand = nullptr;
+    QPoint m_dragStart;
+    bool m_dragging = false;
+    // Where the charts were drawn when both are shown.
+    QRect m_chartAreaA;
+    QRect m_chartAreaB;
 };

@@ -531,6 +531,8 @@ void CACsrcView::OnShapeChosen(int index)
 
 bool CACsrcView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == Control(IDC_DISPLAY_AREA))
+        return DisplayEvent(event) || QWidget::eventFilter(watched, event);
     if (watched == Control(IDC_OUTPUT_GROUP)) {
         if (event->type() == QEvent::MouseButtonDblClick) {
             emit OutputControlRequested();
