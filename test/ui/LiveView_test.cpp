@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <algorithm>
+#include <cstring>
 
 #include "GuiTestApplication.h"
 #include "RecordingCommandLog.h"
@@ -34,6 +36,22 @@ public:
             library->Load(library == &m_vendor ? ACSRC_FAKE_GPIB_VENDOR : ACSRC_FAKE_GPIB_NI488, error);
             library->Entry<int (*)(const char*)>("fakegpib_configure")(devices);
         }
+    }
+    // The binary voltage or current record of the NI-488.2 instrument at
+    // place, as samples.
+    std::vector<double> Record(const char* place, const char* fetch)
+    {
+        std::vector<char> block(1 << 16);
+        const std::string command = std::string("FORM:DATA REAL;BORD SWAP;:") + fetch;
+        const long count = m_ni.Entry<long (*)(const char*, const char*, char*, unsigned long)>("fakegpib_query")(
+            place, command.c_str(), block.data(), block.size());
+        std::vector<double> samples;
+        for (long offset = 7; offset + 4 <= count; offset += 4) {
+            float sample;
+            std::memcpy(&sample, block.data() + offset, sizeof sample);
+            samples.push_back(sample);
+        }
+        return samples;
     }
     ~EmulatedGpib()
     {
@@ -99,6 +117,42 @@ TEST_F(LiveView, InstrumentErrorRestoresVoltageAndDcOffset)
               "Error number 601: Requested voltage and waveform exceeds peak voltage capability");
     EXPECT_DOUBLE_EQ(m_view->Values().voltage, voltageBefore);
     EXPECT_DOUBLE_EQ(m_view->Values().dcOffset, offsetBefore);
+}
+
+TEST_F(LiveView, VoltageAndCurrentOfA5203BOverNi488UseBinaryBlocks)
+{
+    EmulatedGpib ni("gpib0,5=5203B");
+    m_doc = std::make_unique<CKestrixDoc>([](bool) {
+        auto source = std::make_unique<CACPowerSource>();
+        source->Session().SetInterface("gpib0", NiGpib);
+        return source;
+    });
+    m_doc->Settings().simulated = 0;
+    m_view = std::make_unique<CACsrcView>(*m_doc);
+    m_view->show();
+    m_view->OnInitialUpdate();
+    ASSERT_TRUE(m_prompt.Messages().empty()) << m_prompt.Texts().front();
+
+    RecordingCommandLog log;
+    m_view->OnMeasure();
+    EXPECT_TRUE(m_prompt.Messages().empty());
+    const auto& sent = log.Sent();
+    const auto at = [&](const char* command) { return std::find(sent.begin(), sent.end(), command) - sent.begin(); };
+    ASSERT_LT(at("Fetch:arr:volt?"), static_cast<long>(sent.size()));
+    EXPECT_EQ(at("form:data real;bord swap") + 1, at("Fetch:arr:volt?"));
+    EXPECT_LT(at("Fetch:arr:curr?"), static_cast<long>(sent.size()));
+
+    const CPlotChart& chart = m_view->ChartA();
+    EXPECT_TRUE(chart.IsPlot1Shown());
+    EXPECT_TRUE(chart.IsPlot2Shown());
+    const std::vector<double> volts = ni.Record("gpib0,5", "FETC:ARR:VOLT?");
+    const std::vector<double> amps = ni.Record("gpib0,5", "FETC:ARR:CURR?");
+    ASSERT_EQ(volts.size(), 4096u);
+    ASSERT_GT(chart.GetCount(), 100);
+    for (const int i : {0, 50, chart.GetCount() - 1}) {
+        EXPECT_EQ(chart.GetY(i), volts[static_cast<size_t>(i)]) << i;
+        EXPECT_EQ(chart.GetY2(i), amps[static_cast<size_t>(i)]) << i;
+    }
 }
 
 TEST_F(LiveView, IoDialogEnablesFieldsByTypeAndAsksForSimulation)
