@@ -157,6 +157,8 @@ private:
     // Source settings (EmulatorSourceCommands.cpp)
     int CmdLevel(Call& call, int param);
     int CmdTriggered(Call& call, int param);
+    // The immediate (CmdLevel) or triggered (CmdTriggered) value of a parameter.
+    int LevelCommand(Call& call, int param, bool triggered);
     int CmdMode(Call& call, int param);
     int CmdList(Call& call, int param);
     int CmdListPoints(Call& call, int param);

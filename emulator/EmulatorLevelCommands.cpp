@@ -102,54 +102,25 @@ int CAcSourceEmulator::ApplyLevel(int param, bool triggered, double value, int s
     return ERR_NONE;
 }
 
-int CAcSourceEmulator::CmdLevel(Call& call, int param)
-{
-    const NumericRange range = RangeFor(param);
-    const ParamState& state = m_model->Settings().Param(m_selected, param);
-    if (call.unit.query) {
-        if (param == PARAM_SHAPE) {
-            if (const int error = ExpectParams(call, 0))
-                return error;
-            call.reply = ShapeName(state.immediate);
-            return ERR_NONE;
-        }
-        if (const int error = ExpectParams(call, 0, 1))
-            return error;
-        double value = state.immediate;
-        if (!call.Params().empty())
-            if (const int error = QueryLimit(call.Params()[0], range, value))
-                return error;
-        call.reply = FormatNumber(value);
-        return ERR_NONE;
-    }
-    if (const int error = ExpectParams(call, 1))
-        return error;
-    if (param == PARAM_SHAPE) {
-        int shape = 0;
-        if (const int error = ParseShape(call.Params()[0], shape))
-            return error;
-        return ApplyLevel(param, false, 0, shape);
-    }
-    double value = 0;
-    if (const int error = ToNumber(call.Params()[0], range, value))
-        return error;
-    return ApplyLevel(param, false, value, 0);
-}
+int CAcSourceEmulator::CmdLevel(Call& call, int param) { return LevelCommand(call, param, false); }
 
-int CAcSourceEmulator::CmdTriggered(Call& call, int param)
+int CAcSourceEmulator::CmdTriggered(Call& call, int param) { return LevelCommand(call, param, true); }
+
+int CAcSourceEmulator::LevelCommand(Call& call, int param, bool triggered)
 {
     const NumericRange range = RangeFor(param);
     const ParamState& state = m_model->Settings().Param(m_selected, param);
+    const double present = triggered ? state.triggered : state.immediate;
     if (call.unit.query) {
         if (param == PARAM_SHAPE) {
             if (const int error = ExpectParams(call, 0))
                 return error;
-            call.reply = ShapeName(state.triggered);
+            call.reply = ShapeName(present);
             return ERR_NONE;
         }
         if (const int error = ExpectParams(call, 0, 1))
             return error;
-        double value = state.triggered;
+        double value = present;
         if (!call.Params().empty())
             if (const int error = QueryLimit(call.Params()[0], range, value))
                 return error;
@@ -162,12 +133,12 @@ int CAcSourceEmulator::CmdTriggered(Call& call, int param)
         int shape = 0;
         if (const int error = ParseShape(call.Params()[0], shape))
             return error;
-        return ApplyLevel(param, true, 0, shape);
+        return ApplyLevel(param, triggered, 0, shape);
     }
     double value = 0;
     if (const int error = ToNumber(call.Params()[0], range, value))
         return error;
-    return ApplyLevel(param, true, value, 0);
+    return ApplyLevel(param, triggered, value, 0);
 }
 
 int CAcSourceEmulator::CmdMode(Call& call, int param)
