@@ -5,26 +5,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "HandBuiltBytes.h"
 #include "platform/Archive.h"
 
 namespace {
-
-class Bytes {
-public:
-    Bytes& I32(int32_t v) { return Raw(&v, 4); }
-    Bytes& U8(uint8_t v) { return Raw(&v, 1); }
-    Bytes& F64(double v) { return Raw(&v, 8); }
-    Bytes& Text(const std::string& text) { return Raw(text.data(), text.size()); }
-    std::vector<uint8_t> data;
-
-private:
-    Bytes& Raw(const void* p, size_t n)
-    {
-        const auto* b = static_cast<const uint8_t*>(p);
-        data.insert(data.end(), b, b + n);
-        return *this;
-    }
-};
 
 std::vector<ModulationStep> ThreeSteps()
 {

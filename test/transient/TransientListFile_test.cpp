@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "HandBuiltBytes.h"
 #include "platform/Archive.h"
 #include "transient/TransientList.h"
 
@@ -14,24 +15,6 @@ namespace {
 using P = TransientParam;
 
 // Builds expected file contents by hand, independently of the archive writer.
-class Bytes {
-public:
-    Bytes& I32(int32_t v) { return Raw(&v, 4); }
-    Bytes& U16(uint16_t v) { return Raw(&v, 2); }
-    Bytes& U8(uint8_t v) { return Raw(&v, 1); }
-    Bytes& F64(double v) { return Raw(&v, 8); }
-    Bytes& Text(const std::string& text) { return Raw(text.data(), text.size()); }
-    std::vector<uint8_t> data;
-
-private:
-    Bytes& Raw(const void* p, size_t n)
-    {
-        const auto* b = static_cast<const uint8_t*>(p); // the test machine is little-endian
-        data.insert(data.end(), b, b + n);
-        return *this;
-    }
-};
-
 TransientEditorHeader SampleHeader()
 {
     TransientEditorHeader header;
