@@ -13,16 +13,22 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QChart>
-#include <QChartView>
 #include <QImage>
-#include <QLineSeries>
 #include <QPainter>
-#include <QValueAxis>
 #include <cmath>
 #include <numbers>
-#include <qcustomplot.h>
 #include <vector>
+
+// Each peer is compiled in only when the build found it.
+#ifdef ACSRC_BENCH_QTCHARTS
+#include <QChart>
+#include <QChartView>
+#include <QLineSeries>
+#include <QValueAxis>
+#endif
+#ifdef ACSRC_BENCH_QCUSTOMPLOT
+#include <qcustomplot.h>
+#endif
 
 #include "ui/chart/PlotChart.h"
 
@@ -106,6 +112,14 @@ void BM_PlotChart(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+void Sizes(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Arg(4096)->Arg(65536)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_PlotChart)->Apply(Sizes);
+
+#ifdef ACSRC_BENCH_QCUSTOMPLOT
 void BM_QCustomPlot(benchmark::State& state)
 {
     const Record& record = RecordOf(static_cast<int>(state.range(0)));
@@ -141,6 +155,10 @@ void BM_QCustomPlot(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(record.t.size()));
 }
 
+BENCHMARK(BM_QCustomPlot)->Apply(Sizes);
+#endif
+
+#ifdef ACSRC_BENCH_QTCHARTS
 void BM_QtCharts(benchmark::State& state)
 {
     const Record& record = RecordOf(static_cast<int>(state.range(0)));
@@ -187,15 +205,8 @@ void BM_QtCharts(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(record.t.size()));
 }
-
-void Sizes(benchmark::internal::Benchmark* benchmark)
-{
-    benchmark->Arg(4096)->Arg(65536)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-}
-
-BENCHMARK(BM_PlotChart)->Apply(Sizes);
-BENCHMARK(BM_QCustomPlot)->Apply(Sizes);
 BENCHMARK(BM_QtCharts)->Apply(Sizes);
+#endif
 
 } // namespace
 
