@@ -1,5 +1,6 @@
 #include "FakeGpibBus.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -51,6 +52,19 @@ bool CFakeGpibBus::Configure(const std::string& devices)
             instruments[*place] = std::make_unique<CAcSourceEmulator>(config);
         } catch (const std::invalid_argument&) {
             return false;
+        }
+        // With $ACSRC_FAKE_GPIB_LOG every message and reply is appended to
+        // that file, as acsrc-emu --log prints them, after the source's place:
+        // "zqib7,5 -> VOLT 120". A test in another process reads it.
+        if (const char* logPath = std::getenv("ACSRC_FAKE_GPIB_LOG")) {
+            const std::string where = place->first + "," + std::to_string(place->second);
+            instruments[*place]->SetTrafficLog([path = std::string(logPath), where](std::string_view text, bool fromHost) {
+                if (std::FILE* file = std::fopen(path.c_str(), "a")) {
+                    std::fprintf(file, "%s %s %.*s\n", where.c_str(), fromHost ? "->" : "<-",
+                                 static_cast<int>(text.size()), text.data());
+                    std::fclose(file);
+                }
+            });
         }
         interfaces.insert(place->first);
     }

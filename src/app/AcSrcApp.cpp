@@ -46,6 +46,10 @@ void CAcSrcApp::InitInstance(const QString& fileToOpen)
         });
     m_prompt.SetParent(m_frame.get());
     m_progress.SetParent(m_frame.get());
+    if (m_startedForAutomation) {
+        StartForAutomation();
+        return;
+    }
     const QString startFile = fileToOpen.isEmpty() ? QStringLiteral("default.set") : fileToOpen;
     // A missing start-up file is the normal first run: no message for it.
     const bool quietFallback = fileToOpen.isEmpty() && !QFileInfo::exists(startFile);
@@ -59,6 +63,29 @@ void CAcSrcApp::InitInstance(const QString& fileToOpen)
     m_frame->show();
     // The view subscribes to the document here, after the start-up file, so
     // the instrument state is read once.
+    m_view->OnInitialUpdate();
+}
+
+void CAcSrcApp::InitAutomation()
+{
+    m_startedForAutomation = true;
+    InitInstance({});
+}
+
+void CAcSrcApp::StartForAutomation()
+{
+    // The client drives a new document; "default.set" is not read.
+    m_document->NewDocument(true, nullptr);
+    m_document->Instrument().Open();
+    UpdateTitle();
+    m_frame->resize(m_frame->sizeHint().expandedTo(QSize(1000, 640)));
+    // A message for the person at the program comes with the main window,
+    // so the failure it reports has its context and the I/O configuration
+    // it offers has its owner.
+    m_prompt.SetBeforeShow([frame = m_frame.get()] {
+        if (!frame->isVisible())
+            frame->show();
+    });
     m_view->OnInitialUpdate();
 }
 
@@ -168,15 +195,10 @@ void CAcSrcApp::OnResetSource()
 {
     try {
         BusyCursor busy;
-        CACPowerSource& source = m_document->Instrument();
-        source.DeviceClear();
-        source.Reset();
-        source.Session().Write("ABORT");
+        m_document->Reset();
     } catch (const CAcSrcException& e) {
         ShowPrompt(e.GetMessage(), PromptIcon::Error);
-        return;
     }
-    m_document->UpdateAllViews(HINT_REFRESH);
 }
 
 void CAcSrcApp::OnInstrumentCommands() { m_document->Instrument().ShowCommandLog(true); }

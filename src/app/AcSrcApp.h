@@ -27,6 +27,10 @@ public:
     // Start-up: the named file, else "default.set" in the working directory,
     // else a new simulated document. Shows the main window.
     void InitInstance(const QString& fileToOpen);
+    // Start-up for an automation client: a new simulated document and no
+    // window until a message has to be shown.
+    void InitAutomation();
+    bool IsStartedForAutomation() const { return m_startedForAutomation; }
 
     CKestrixDoc& Document() { return *m_document; }
     CMainFrame& MainFrame() { return *m_frame; }
@@ -48,6 +52,7 @@ public:
     void OnAbout();
 
 private:
+    void StartForAutomation();
     bool SaveTo(const QString& path);
     QtIoConfigurationDialog IoDialog();
     void AddRecentFile(const QString& path);
@@ -67,4 +72,5 @@ private:
     CACsrcView* m_view = nullptr; // owned by the frame
     // Declared after the frame, so the viewer goes before its owner.
     std::unique_ptr<CCommandViewerController> m_commandViewer;
+    bool m_startedForAutomation = false;
 };

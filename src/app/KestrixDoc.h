@@ -59,6 +59,25 @@ public:
     bool IsModified() const { return m_modified; }
     void SetModified(bool modified = true) { m_modified = modified; }
 
+    // The automation methods of the document (the D-Bus interface
+    // Tarvone.Document carries them). Each works on the instrument in place.
+    // Device clear, "*RST" and "ABORT", then every view refreshes; a failed
+    // transfer is thrown as CAcSrcException to the caller.
+    void Reset();
+    // Closes and replaces the instrument by a live source (never the
+    // simulator; the simulated choice stays as it was) and opens it on the
+    // given transport. On success every view refreshes. A failed open leaves
+    // the new, unopened source in place, so later calls fail with the
+    // session's not-open error. The document is not marked modified.
+    bool Open(int ioType, const std::string& interfaceName, int address, int timeoutMs);
+    // The AC voltage of a new acquisition and the AC current of the same
+    // one. False on a failure; the voltage may have been written by then.
+    bool MeasureVoltCurr(double& voltage, double& current);
+    // Voltage, current limit and output state. A value outside the source's
+    // limits is not sent and the rest goes on; false only when a transfer
+    // fails. Then the views read the output settings back (HINT_OUTPUT).
+    bool SetOutput(double volts, double amps, int on);
+
     // Views subscribe to the update hints.
     using View = std::function<void(int hint)>;
     int AddView(View view);

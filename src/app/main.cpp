@@ -4,6 +4,7 @@
 #include <clocale>
 
 #include "app/AcSrcApp.h"
+#include "app/AutomationStart.h"
 #include "app/MainFrame.h"
 
 namespace {
@@ -40,7 +41,13 @@ int main(int argc, char* argv[])
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A settings file (*.set) to open."));
+    const QCommandLineOption automation(
+        QStringLiteral("automation"),
+        QStringLiteral("Serve automation clients on the D-Bus session bus (Tarvone.Document), without a window."));
+    parser.addOption(automation);
     parser.process(application);
+    if (parser.isSet(automation))
+        return RunAutomationServer();
 
     CAcSrcApp app;
     app.InitInstance(parser.positionalArguments().value(0));

@@ -22,6 +22,8 @@ public:
 
     void QueueAnswer(PromptAnswer answer) { m_answers.push_back(answer); }
     const std::vector<Shown>& Messages() const { return m_shown; }
+    // Forgets the boxes shown so far.
+    void Clear() { m_shown.clear(); }
     std::vector<std::string> Texts() const;
 
 private:

@@ -128,6 +128,13 @@ void CACsrcView::OnUpdate(int hint)
         case HINT_TIMEBASE:
             ApplyTimebase();
             break;
+        case HINT_OUTPUT:
+            // The panel's values are what the next measurement triggers
+            // with, so they follow what a client set.
+            ReadOutputSettings();
+            m_values.outputState = Source().GetOutputState();
+            ShowStoredValues();
+            break;
         default:
             update();
             break;

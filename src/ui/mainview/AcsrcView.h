@@ -35,6 +35,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/chart/PlotChart.h"
 #include "ui/mainview/MeasurementModel.h"
@@ -180,6 +181,21 @@ public:
     void OnFilePrintPreview();
     void OnFilePrintSetup();
 
+    // ---- the view's automation interface (AcsrcViewAutomation.cpp) ----
+    // A text a client may set and read; nothing else uses it.
+    const QString& ResourceID() const { return m_resourceId; }
+    void SetResourceID(const QString& text) { m_resourceId = text; }
+    // "*RST" on the instrument, nothing more.
+    void Reset();
+    // One AC+DC measurement; 0.0 after a failure.
+    double MeasureVoltage();
+    double MeasureCurrent();
+    // Triggers an acquisition and fetches at most n samples of the waveform
+    // into samples (resized to what arrived). unused has no effect. False
+    // after a failure, or when n is below 1 (then nothing is sent).
+    bool MeasureVoltageArray(std::vector<double>& samples, short n, short unused);
+    bool MeasureCurrentArray(std::vector<double>& samples, short n, short unused);
+
 signals:
     // The I/O configuration command. The original posted it to the main
     // window, so connect it queued.
@@ -299,4 +315,5 @@ private:
     // Where the charts were drawn when both are shown.
     QRect m_chartAreaA;
     QRect m_chartAreaB;
+    QString m_resourceId;
 };

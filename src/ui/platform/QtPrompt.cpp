@@ -61,6 +61,8 @@ PromptAnswer FromQt(int button)
 
 PromptAnswer QtPrompt::Show(const std::string& text, PromptIcon icon, PromptButtons buttons, const std::string& caption)
 {
+    if (m_beforeShow)
+        m_beforeShow();
     QMessageBox box(ToQt(icon), caption.empty() ? ProgramTitle() : QString::fromLatin1(caption),
                     QString::fromLatin1(text), ToQt(buttons), m_parent ? m_parent : QApplication::activeWindow());
     return FromQt(box.exec());
