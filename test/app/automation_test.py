@@ -306,6 +306,46 @@ class Automation(unittest.TestCase):
             self.assertRegex(line, r"^\d+\t-?\d+\.\d{3}$")
 
 
+class WaitingForTheUser(unittest.TestCase):
+    """A view method whose failure waits for the user to answer its message."""
+
+    def test_other_calls_are_refused_until_the_message_is_answered(self):
+        server = Server()
+        waiting = None
+        try:
+            document = dbus.Interface(dbus.SessionBus().get_object(SERVICE, "/Document"), "Tarvone.Document")
+            self.assertEqual(document.Open(dbus.Int16(0), "zqib9", dbus.Int16(5), dbus.Int16(5000)), False)
+            # MeasureVoltage fails and its message waits; nobody answers it.
+            waiting = subprocess.Popen(["gdbus", "call", "--session", "--dest", SERVICE, "--object-path", "/View",
+                                        "--method", "Tarvone.View.MeasureVoltage", "--timeout", "60"],
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            refusal = []
+
+            def refused():
+                try:
+                    document.MeasureVoltCurr(timeout=CALL_TIMEOUT_S)
+                except dbus.DBusException as error:
+                    refusal.append(error)
+                    return True
+                return False
+            wait_until(refused, 30, "a refused call")
+            self.assertEqual(refusal[0].get_dbus_name(), "Tarvone.Document.Error.Busy")
+            self.assertEqual(refusal[0].get_dbus_message(), "Another automation call is still running: the program "
+                                                            "waits for its user to answer a message.")
+            # The server ends in order even now, and the waiting call gets its
+            # neutral result.
+            self.assertEqual(server.stop(), 0, server.errors())
+            out, _ = waiting.communicate(timeout=30)
+            self.assertEqual(out, "(0.0,)\n")
+        finally:
+            if server.process.poll() is None:
+                server.process.kill()
+                server.process.wait()
+            if waiting and waiting.poll() is None:
+                waiting.kill()
+                waiting.wait()
+
+
 class Activation(unittest.TestCase):
     """The bus starts the server by its name from the activation file."""
 
