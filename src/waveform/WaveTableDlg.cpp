@@ -21,7 +21,7 @@ double Value(const QString& text)
 } // namespace
 
 CWaveTableDlg::CWaveTableDlg(WaveformData& data, int editMode, int cursorRow, QWidget* parent)
-    : QDialog(parent), m_data(data), m_editMode(editMode)
+    : QDialog(parent), m_cursorRow(cursorRow), m_data(data), m_editMode(editMode)
 {
     setWindowTitle(QStringLiteral("Waveform Table Editor"));
     auto* layout = new QVBoxLayout(this);
@@ -45,6 +45,12 @@ CWaveTableDlg::CWaveTableDlg(WaveformData& data, int editMode, int cursorRow, QW
     }
     resize(320, 420);
     m_grid->ShowRow(cursorRow);
+}
+
+void CWaveTableDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_grid->ShowRow(m_cursorRow);
 }
 
 void CWaveTableDlg::accept()

@@ -19,7 +19,12 @@ public:
     CWaveGridWnd* Grid() const { return m_grid; }
     void accept() override;
 
+protected:
+    // The cursor's row is brought to the middle once the grid has its size.
+    void showEvent(QShowEvent* event) override;
+
 private:
+    int m_cursorRow;
     WaveformData& m_data;
     int m_editMode;
     CWaveGridWnd* m_grid;

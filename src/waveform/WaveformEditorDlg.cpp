@@ -122,6 +122,7 @@ void CWaveformEditorDlg::BuildControls()
         edit->setAlignment(Qt::AlignRight);
         caption->setBuddy(edit);
         spin = new CUpDownButton(modifiers);
+        spin->setFixedHeight(edit->sizeHint().height());
         modifierGrid->addWidget(caption, row, 0);
         modifierGrid->addWidget(edit, row, 1);
         modifierGrid->addWidget(spin, row, 2);
@@ -163,6 +164,7 @@ void CWaveformEditorDlg::BuildControls()
     m_sample->setMaximumWidth(80);
     m_sampleLabel->setBuddy(m_sample);
     m_sampleSpin = new CUpDownButton(cursor);
+    m_sampleSpin->setFixedHeight(m_sample->sizeHint().height());
     m_level = new QLineEdit(cursor);
     m_level->setReadOnly(true);
     m_level->setAlignment(Qt::AlignRight);
@@ -179,6 +181,7 @@ void CWaveformEditorDlg::BuildControls()
     cursorGrid->addWidget(m_level, 1, 1);
     cursorGrid->addWidget(m_phaseLabel, 2, 0);
     cursorGrid->addWidget(m_phase, 2, 1);
+    cursorGrid->setRowStretch(3, 1);
     controls->addWidget(cursor);
 
     // The zoom buttons.
@@ -328,6 +331,9 @@ void CWaveformEditorDlg::ApplyModifiers()
     const std::vector<WavePoint> points = ::ApplyModifiers(m_data, axis, *m_random);
     for (size_t i = 0; i < points.size(); ++i)
         m_chart.SetPoint(static_cast<int>(i), points[i].x, points[i].y);
+    // The read-outs show the cursor's point as the chart now shows it.
+    if (m_chart.GetCursor() >= 0 && m_chart.GetDragIndex() < 0)
+        SetCursorIndex(m_chart.GetCursor());
     m_chartArea->update();
 }
 
