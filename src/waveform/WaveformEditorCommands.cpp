@@ -87,11 +87,12 @@ void CWaveformEditorDlg::OnChartButtonUp(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     if (m_zoomMode) {
+        // The mouse is captured: a click outside the plot ends zoom mode
+        // without zooming, so the user is never stuck in it.
         const QPoint pt = event->position().toPoint();
-        if (m_chart.HitTest(pt)) {
+        if (m_chart.HitTest(pt))
             m_chart.Zoom(false, pt, QRect());
-            EndZoomMode();
-        }
+        EndZoomMode();
         return;
     }
     EndDrag();
@@ -265,9 +266,13 @@ bool CWaveformEditorDlg::AskToSave()
 
 void CWaveformEditorDlg::reject()
 {
+    // Escape in zoom mode only ends zoom mode.
+    if (m_zoomMode) {
+        EndZoomMode();
+        return;
+    }
     if (!AskToSave())
         return;
-    EndZoomMode();
     QDialog::reject();
 }
 

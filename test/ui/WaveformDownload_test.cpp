@@ -262,6 +262,28 @@ TEST_F(WaveformDownload, DeleteRefusesTheActiveShapeAndRemovesOthers)
     EXPECT_EQ(m_prompt.Messages().size(), 1u);
 }
 
+TEST_F(WaveformDownload, RefusedDeleteIsReportedAndTheListStays)
+{
+    m_source.Send("TRAC:DEF GONE");
+    auto dialog = Open();
+    // Removed behind the dialog's back: the source refuses to delete it.
+    m_source.Send("TRAC:DEL GONE");
+    QTest::keyClicks(dialog->NameEdit(), "GONE");
+    QTest::mouseClick(dialog->DeleteButton(), Qt::LeftButton);
+    EXPECT_EQ(m_prompt.Texts(), std::vector<std::string>{"Error deleting user waveform from Source."});
+    EXPECT_EQ(m_prompt.Messages()[0].icon, PromptIcon::Warning);
+    EXPECT_EQ(dialog->NameList()->count(), 4);
+    EXPECT_EQ(m_clock.Sleeps(), std::vector<int>{3000});
+}
+
+TEST_F(WaveformDownload, CatalogueThatCannotBeReadLeavesTheListEmpty)
+{
+    CACPowerSource closed; // never opened: every query fails
+    CWaveformDownloadDlg dialog(closed, m_points.data(), 1024, {});
+    EXPECT_EQ(m_prompt.Texts(), std::vector<std::string>{"Error fetching waveform list from Source."});
+    EXPECT_EQ(dialog.NameList()->count(), 0);
+}
+
 TEST_F(WaveformDownload, RefusedDefineEndsWithMinusTwoAndTheListStays)
 {
     // The source holds at most 12 user waveforms.

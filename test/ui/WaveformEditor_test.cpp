@@ -447,6 +447,19 @@ TEST_F(WaveformEditor, ZoomInWaitsForAClickAndASecondZoomInCancels)
     m_editor->OnAutoScale();
     m_editor->Chart().GetView(xMin, xMax, yMin, yMax);
     EXPECT_GT(xMax - xMin, 1000);
+
+    // A click outside the plot, or Escape, ends zoom mode without zooming
+    // (and Escape does not close the editor then).
+    m_editor->OnZoomIn();
+    Mouse(QEvent::MouseButtonRelease, QPoint(2, 2), Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(m_editor->IsZoomMode());
+    m_editor->OnZoomIn();
+    QTest::keyClick(m_editor.get(), Qt::Key_Escape);
+    EXPECT_FALSE(m_editor->IsZoomMode());
+    EXPECT_TRUE(m_editor->isVisible());
+    double after[4];
+    m_editor->Chart().GetView(after[0], after[1], after[2], after[3]);
+    EXPECT_EQ(after[1] - after[0], xMax - xMin);
 }
 
 // The file dialog's answers, in place of the user.
