@@ -242,7 +242,7 @@ bool CWaveformEditorDlg::OnSaveAs()
     if (choice.fileType == 1) {
         if (!WriteWfmFile(path, m_data))
             return false;
-        m_doc.SetLastWaveformFile(path);
+        m_doc.SetLastWaveformFile(QFileInfo(choice.path).absoluteFilePath().toLocal8Bit().toStdString());
     } else if (!ExportTextFile(path, m_data, choice.voltage ? WaveTextType::Voltage : WaveTextType::Harmonics,
                                choice.tab ? WaveTextSeparator::Tab : WaveTextSeparator::Comma)) {
         return false;

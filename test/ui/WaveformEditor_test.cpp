@@ -537,7 +537,7 @@ TEST_F(WaveformEditorFiles, WaveformFileIsRememberedAndOpenedByTheNextEditor)
     ASSERT_TRUE(m_editor->OnSaveAs());
     EXPECT_FALSE(m_editor->IsChanged());
     EXPECT_EQ(m_editor->FilePath().toStdString(), "wave.wfm");
-    EXPECT_EQ(m_doc.LastWaveformFile(), "wave.wfm");
+    EXPECT_EQ(m_doc.LastWaveformFile(), (m_folder.Path() / "wave.wfm").string());
     EXPECT_EQ(std::filesystem::file_size("wave.wfm"), 9062u);
 
     // Save As proposes the present file.
