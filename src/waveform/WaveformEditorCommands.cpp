@@ -26,8 +26,11 @@ namespace {
 
 constexpr const char* kAskToSave = "The waveform has changed. Do you want to save it?";
 
-// The zoom cursor: a magnifying glass with its hot spot in the lens.
-QCursor ZoomCursor()
+} // namespace
+
+// A magnifying glass with "+" (or "-"): the zoom buttons' pictures and, with
+// "+", the zoom cursor (hot spot in the lens).
+QPixmap CWaveformEditorDlg::MagnifierPixmap(bool plus)
 {
     QPixmap glass(32, 32);
     glass.fill(Qt::transparent);
@@ -40,12 +43,11 @@ QCursor ZoomCursor()
     painter.drawLine(QPointF(16, 16), QPointF(28, 28));
     painter.setPen(QPen(Qt::black, 2));
     painter.drawLine(QPointF(6, 10), QPointF(14, 10));
-    painter.drawLine(QPointF(10, 6), QPointF(10, 14));
+    if (plus)
+        painter.drawLine(QPointF(10, 6), QPointF(10, 14));
     painter.end();
-    return QCursor(glass, 10, 10);
+    return glass;
 }
-
-} // namespace
 
 // ---- chart area ----
 
@@ -128,7 +130,7 @@ void CWaveformEditorDlg::OnZoomIn()
         return;
     }
     m_zoomMode = true;
-    m_chartArea->setCursor(ZoomCursor());
+    m_chartArea->setCursor(QCursor(MagnifierPixmap(true), 10, 10));
     m_chartArea->grabMouse();
 }
 

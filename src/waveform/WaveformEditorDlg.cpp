@@ -188,17 +188,14 @@ void CWaveformEditorDlg::BuildControls()
     auto* zoom = new QVBoxLayout;
     m_zoomIn = new QToolButton(this);
     m_zoomIn->setObjectName(QStringLiteral("ZOOMIN"));
-    m_zoomIn->setText(QStringLiteral("+"));
+    m_zoomIn->setIcon(MagnifierPixmap(true));
     m_zoomIn->setToolTip(QStringLiteral("Zoom In"));
     m_zoomOut = new QToolButton(this);
     m_zoomOut->setObjectName(QStringLiteral("ZOOMOUT"));
-    m_zoomOut->setText(QStringLiteral("-"));
+    m_zoomOut->setIcon(MagnifierPixmap(false));
     m_zoomOut->setToolTip(QStringLiteral("Zoom Out"));
     for (QToolButton* button : {m_zoomIn, m_zoomOut}) {
-        QFont font = button->font();
-        font.setBold(true);
-        font.setPointSize(font.pointSize() + 4);
-        button->setFont(font);
+        button->setIconSize(QSize(24, 24));
         button->setMinimumSize(32, 32);
         zoom->addWidget(button);
     }

@@ -13,6 +13,7 @@
 // sketch edit copies the shown values back.
 
 #include <QDialog>
+#include <QPixmap>
 #include <array>
 #include <functional>
 #include <memory>
@@ -109,6 +110,7 @@ public:
 
 private:
     class ChartHost;
+    static QPixmap MagnifierPixmap(bool plus);
 
     void BuildControls();
     // "Show the stored values": fills every control from the data.
