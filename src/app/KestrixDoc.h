@@ -55,6 +55,11 @@ public:
     bool HasFrequencyLabels() const { return m_frequencyLabels; }
     void SetFrequencyLabels(bool on) { m_frequencyLabels = on; }
 
+    // The waveform file the waveform editor saved last (not saved in the
+    // settings file); the editor opens it when it starts.
+    const std::string& LastWaveformFile() const { return m_lastWaveformFile; }
+    void SetLastWaveformFile(const std::string& path) { m_lastWaveformFile = path; }
+
     const std::string& GetPathName() const { return m_pathName; }
     bool IsModified() const { return m_modified; }
     void SetModified(bool modified = true) { m_modified = modified; }
@@ -95,6 +100,7 @@ private:
     bool m_continuousMeasurement = false;
     bool m_frequencyLabels = true;
     std::string m_pathName;
+    std::string m_lastWaveformFile;
     std::vector<std::pair<int, View>> m_views;
     int m_nextViewId = 1;
 };

@@ -12,6 +12,7 @@
 #include "app/AcSrcApp.h"
 #include "ui/mainview/AcsrcView.h"
 #include "ui/platform/ProgramTitle.h"
+#include "waveform/WaveformEditorDlg.h"
 
 CMainFrame::CMainFrame(CAcSrcApp& app, QWidget* parent) : QMainWindow(parent), m_app(app)
 {
@@ -49,6 +50,10 @@ void CMainFrame::CreateMenus()
 
     QMenu* source = menuBar()->addMenu(tr("&Source"));
     source->addAction(QStringLiteral("I/O &Configuration..."), &m_app, &CAcSrcApp::OnIoConfiguration);
+    source->addAction(QStringLiteral("Arbitrary &Waveforms..."), this, [this] {
+        CWaveformEditorDlg editor(m_app.Document(), this);
+        editor.exec();
+    });
     m_simulatedAction = source->addAction(QStringLiteral("&Simulated Operation"), &m_app,
                                           &CAcSrcApp::OnSimulatedOperation);
     m_simulatedAction->setCheckable(true);

@@ -64,7 +64,8 @@ int CACPowerSource::GetWaveformCatalog(std::vector<std::string>& names)
     std::string reply;
     if (const int status = Session().Query("data:cat?", reply, kReplyLength))
         return status;
-    names = SplitAny(reply, "\", ");
+    // The serial transport leaves the line end on the reply.
+    names = SplitAny(reply, "\", \r\n");
     return 0;
 }
 

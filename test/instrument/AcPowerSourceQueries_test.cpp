@@ -149,6 +149,10 @@ TEST_F(AcPowerSourceQueries, WaveformCatalog)
     EXPECT_EQ(m_source.RefreshWaveformList(), 0);
     EXPECT_EQ(m_source.GetWaveformNames(), (std::vector<std::string>{"SINUSOID", "SQUARE", "CSINUSOID", "W1"}));
     EXPECT_EQ(SentTexts().back(), "data:cat?");
+    // A line end left on the reply (as the serial port leaves it) is no name.
+    m_fake.QueueReply("\"SINUSOID\",\"W2\"\r\n");
+    EXPECT_EQ(m_source.RefreshWaveformList(), 0);
+    EXPECT_EQ(m_source.GetWaveformNames(), (std::vector<std::string>{"SINUSOID", "W2"}));
 
     m_fake.FailNext("iread", 15, "Timeout");
     std::vector<std::string> names{"old"};
