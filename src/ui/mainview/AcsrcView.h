@@ -40,6 +40,7 @@
 #include "ui/mainview/MeasurementModel.h"
 
 class CACPowerSource;
+class CDo160PrintTarget;
 class CKestrixDoc;
 class QButtonGroup;
 class QComboBox;
@@ -180,6 +181,13 @@ public:
     void OnFilePrintPreview();
     void OnFilePrintSetup();
 
+    // The Tests menu's DO-160 command: the test dialog, modal. While it
+    // exists it is the print target, and every printed page is its report.
+    void OnDo160();
+    void SetDo160PrintTarget(CDo160PrintTarget* target) { m_do160Target = target; }
+    CDo160PrintTarget* Do160PrintTarget() const { return m_do160Target; }
+    void PrintDo160Page(QPrinter& printer);
+
 signals:
     // The I/O configuration command. The original posted it to the main
     // window, so connect it queued.
@@ -299,4 +307,5 @@ private:
     // Where the charts were drawn when both are shown.
     QRect m_chartAreaA;
     QRect m_chartAreaB;
+    CDo160PrintTarget* m_do160Target = nullptr;
 };
