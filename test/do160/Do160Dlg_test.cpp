@@ -299,3 +299,42 @@ TEST_F(Do160Dialog, Screenshots)
 }
 
 } // namespace
+
+#include <QApplication>
+#include <QMenuBar>
+
+#include "app/AcSrcApp.h"
+#include "app/MainFrame.h"
+
+namespace {
+
+TEST(Do160Command, TestsMenuOpensTheDialogAsThePrintTarget)
+{
+    GuiTestApplication();
+    ScopedWorkingDirectory folder; // no default.set: simulated operation
+    ScopedEnvironment config("XDG_CONFIG_HOME", folder.Path().c_str());
+    CAcSrcApp app;
+    app.InitInstance({});
+    QAction* command = nullptr;
+    for (QAction* top : app.MainFrame().menuBar()->actions())
+        if (top->text() == "&Tests" && top->menu())
+            for (QAction* action : top->menu()->actions())
+                if (action->text() == "RTCA / &DO-160...")
+                    command = action;
+    ASSERT_NE(command, nullptr);
+    CDo160Dlg* shown = nullptr;
+    CDo160PrintTarget* target = nullptr;
+    QTimer::singleShot(0, [&] {
+        shown = qobject_cast<CDo160Dlg*>(QApplication::activeModalWidget());
+        target = app.View().Do160PrintTarget();
+        if (shown)
+            shown->reject();
+    });
+    command->trigger();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(target, static_cast<CDo160PrintTarget*>(shown));
+    EXPECT_EQ(app.View().Do160PrintTarget(), nullptr);
+    app.Document().SetModified(false);
+}
+
+} // namespace
