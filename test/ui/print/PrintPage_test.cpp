@@ -2,6 +2,10 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPdfWriter>
+#include <filesystem>
+
+#include "ShellCommand.h"
 
 #include "GuiTestApplication.h"
 #include "ui/print/BitmapDraw.h"
@@ -176,6 +180,36 @@ TEST_F(PrintPageTest, TablesCompleteTheLastColumnAndSetTheirBottom)
     EXPECT_DOUBLE_EQ(wide.Bottom, 500.0); // converted in place, never set
     page.PrintTableCell(wide, 0, 0, 10, 0x20, "%s", "never");
     EXPECT_EQ(DarkPixels(495, 560), 0);
+}
+
+TEST_F(PrintPageTest, HeaderCellsWithoutTitleAreNumberedAndCellsStayInTheirRows)
+{
+    const std::string path = testing::TempDir() + "print_page_table.pdf";
+    {
+        QPdfWriter writer(QString::fromStdString(path));
+        QPainter painter(&writer);
+        CPrintPage page(0, 0, writer.width(), writer.height(), &painter, PRINT_SCALED);
+        page.SetFontFace("Arial");
+        CPrintTable table;
+        table.UseInches = 1;
+        table.Columns = 3;
+        table.Rows = 2;
+        table.Top = 1.0;
+        table.Right = 6.0;
+        table.Column[0].title = "Item";
+        page.PrintTable(table);
+        page.PrintTableCell(table, 0, 0, 8, 0x20, "first %d", 1);
+        page.PrintTableCell(table, 1, 2, 8, 0x80, "%s", "second");
+        page.PrintTableCell(table, 2, 0, 8, 0x20, "%s", "beyond the rows");
+    }
+    const std::string text = RunShellCommand("pdftotext -layout " + path + " -").output;
+    std::filesystem::remove(path);
+    EXPECT_NE(text.find("Item"), std::string::npos) << text;
+    EXPECT_NE(text.find("Col 2"), std::string::npos) << text;
+    EXPECT_NE(text.find("Col 3"), std::string::npos) << text;
+    EXPECT_NE(text.find("first 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("second"), std::string::npos) << text;
+    EXPECT_EQ(text.find("beyond"), std::string::npos) << text;
 }
 
 TEST_F(PrintPageTest, BitmapsStretchIntoTheirRectangle)
