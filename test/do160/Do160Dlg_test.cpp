@@ -191,6 +191,8 @@ TEST_F(Do160Dialog, EscapeDuringARunStopsItAndRestoresTheOutput)
 TEST_F(Do160Dialog, DcRunOnASourceWithoutDcOffsetAsksFirst)
 {
     m_dialog.reset();
+    m_view.reset(); // the view leaves its document first
+    m_doc.reset();
     Connect(k5207); // no DC offset
     m_dialog = std::make_unique<CDo160Dlg>(m_doc->Instrument(), m_view.get());
     m_dialog->OnPowerTypeChanged(1);
@@ -302,6 +304,7 @@ TEST_F(Do160Dialog, Screenshots)
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QTimer>
 
 #include "app/AcSrcApp.h"
 #include "app/MainFrame.h"
@@ -324,14 +327,28 @@ TEST(Do160Command, TestsMenuOpensTheDialogAsThePrintTarget)
     ASSERT_NE(command, nullptr);
     CDo160Dlg* shown = nullptr;
     CDo160PrintTarget* target = nullptr;
-    QTimer::singleShot(0, [&] {
-        shown = qobject_cast<CDo160Dlg*>(QApplication::activeModalWidget());
-        target = app.View().Do160PrintTarget();
-        if (shown)
-            shown->reject();
+    QStringList otherWindows;
+    // Waits for the modal dialog, notes and closes any other modal window.
+    QTimer poll;
+    int attempts = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<CDo160Dlg*>(modal)) {
+            shown = dialog;
+            target = app.View().Do160PrintTarget();
+            poll.stop();
+            dialog->reject();
+        } else if (auto* other = qobject_cast<QDialog*>(modal)) {
+            otherWindows << other->windowTitle();
+            other->reject();
+        } else if (++attempts > 250) {
+            poll.stop();
+        }
     });
+    poll.start(20);
     command->trigger();
-    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(shown, nullptr) << otherWindows.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(otherWindows.isEmpty()) << otherWindows.join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(target, static_cast<CDo160PrintTarget*>(shown));
     EXPECT_EQ(app.View().Do160PrintTarget(), nullptr);
     app.Document().SetModified(false);
