@@ -59,6 +59,13 @@ void CMainFrame::CreateMenus()
     m_simulatedAction->setCheckable(true);
     source->addAction(QStringLiteral("R&efresh Instrument State"), &m_app, &CAcSrcApp::OnRefreshInstrumentState);
 
+    QMenu* tests = menuBar()->findChild<QMenu*>(QStringLiteral("testsMenu"));
+    if (!tests) {
+        tests = menuBar()->addMenu(tr("&Tests"));
+        tests->setObjectName(QStringLiteral("testsMenu"));
+    }
+    tests->addAction(QStringLiteral("RTCA / &DO-160..."), this, [this] { m_app.View().OnDo160(); });
+
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->addAction(QStringLiteral("&About RU Vezidi RAD..."), &m_app, &CAcSrcApp::OnAbout);
 }

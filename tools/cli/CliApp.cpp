@@ -7,6 +7,7 @@
 #include "CliArguments.h"
 #include "CliCommand.h"
 #include "DetectCommand.h"
+#include "Do160Command.h"
 #include "MeasureCommands.h"
 #include "cli/FileCommands.h"
 #include "SourceCommands.h"
@@ -168,6 +169,7 @@ void PrintHelp(std::ostream& out)
            "  export FILE.wfm --voltage|--harmonics --tab|--comma OUT.txt\n"
            "                    write the waveform's text export\n";
     out << "  " << SWEEP_USAGE << '\n';
+    out << "  " << DO160_USAGE << '\n';
     out << "\nSettings for set:\n";
     for (const auto& line : SettingUsageLines())
         out << "  " << line << '\n';
@@ -225,6 +227,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return RunExportWaveform(std::vector<std::string>(words.begin() + 1, words.end()), err);
     if (words[0] == "sweep")
         return RunSweep(std::vector<std::string>(words.begin() + 1, words.end()), out, err);
+    if (words[0] == "do160")
+        return RunDo160(*arguments, std::vector<std::string>(words.begin() + 1, words.end()), out, err);
 
     const auto command = Commands().find(arguments->command[0]);
     if (command == Commands().end()) {

@@ -41,6 +41,7 @@
 #include "ui/mainview/MeasurementModel.h"
 
 class CACPowerSource;
+class CDo160PrintTarget;
 class CKestrixDoc;
 class QButtonGroup;
 class QComboBox;
@@ -195,6 +196,12 @@ public:
     // after a failure, or when n is below 1 (then nothing is sent).
     bool MeasureVoltageArray(std::vector<double>& samples, short n, short unused);
     bool MeasureCurrentArray(std::vector<double>& samples, short n, short unused);
+    // The Tests menu's DO-160 command: the test dialog, modal. While it
+    // exists it is the print target, and every printed page is its report.
+    void OnDo160();
+    void SetDo160PrintTarget(CDo160PrintTarget* target) { m_do160Target = target; }
+    CDo160PrintTarget* Do160PrintTarget() const { return m_do160Target; }
+    void PrintDo160Page(QPrinter& printer);
 
 signals:
     // The I/O configuration command. The original posted it to the main
@@ -316,4 +323,5 @@ private:
     QRect m_chartAreaA;
     QRect m_chartAreaB;
     QString m_resourceId;
+    CDo160PrintTarget* m_do160Target = nullptr;
 };

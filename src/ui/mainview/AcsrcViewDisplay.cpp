@@ -235,6 +235,10 @@ QRect CACsrcView::PrintRect(int pageWidth)
 
 void CACsrcView::PrintDisplay(QPrinter& printer)
 {
+    if (m_do160Target) {
+        PrintDo160Page(printer);
+        return;
+    }
     QPainter painter(&printer);
     if (!painter.isActive())
         return;

@@ -1,0 +1,214 @@
+#include "do160/Do160Report.h"
+
+#include <QFile>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <unistd.h>
+
+#include "do160/Do160Sequencer.h"
+#include "instrument/AcPowerSource.h"
+#include "platform/Clock.h"
+#include "platform/Format.h"
+#include "ui/print/PrintPage.h"
+
+using namespace do160;
+
+namespace {
+
+const char* const kWeekdays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                               "July",    "August",   "September", "October", "November", "December"};
+
+// The detail table's columns (inches).
+struct ReportColumn {
+    const char* title;
+    double width;
+};
+const ReportColumn kColumns[] = {
+    {"Test Item", 2.4}, {"Description", 3.3}, {"Start time", 0.65}, {"End time", 0.65}, {"Result", 0.5}};
+
+bool AnyDone(const CDo160Sequencer& s, int& first, int& last)
+{
+    first = last = -1;
+    for (int item = 0; item < s.ItemCount(); ++item) {
+        if (!s.IsTest(item) || s.GetState(item) != ItemDone)
+            continue;
+        if (first < 0)
+            first = item;
+        last = item;
+    }
+    return first >= 0;
+}
+
+} // namespace
+
+std::string FormatCalendar(const std::tm& time, const char* pattern)
+{
+    std::string text;
+    for (const char* p = pattern; *p; ++p) {
+        if (*p != '%' || !p[1]) {
+            text += *p;
+            continue;
+        }
+        switch (*++p) {
+        case 'A': text += kWeekdays[(time.tm_wday % 7 + 7) % 7]; break;
+        case 'B': text += kMonths[(time.tm_mon % 12 + 12) % 12]; break;
+        case 'd': text += Format("%02d", time.tm_mday); break;
+        case 'Y': text += Format("%d", time.tm_year + 1900); break;
+        case 'H': text += Format("%02d", time.tm_hour); break;
+        case 'M': text += Format("%02d", time.tm_min); break;
+        case 'S': text += Format("%02d", time.tm_sec); break;
+        default: text += '%'; text += *p; break;
+        }
+    }
+    return text;
+}
+
+std::string ModelLine(const std::string& identity)
+{
+    const size_t at = identity.find("52");
+    if (at == std::string::npos || at == 0)
+        return "Model number: Unknown model";
+    return "Model number: Quorvan " + identity.substr(at, 5) + " AC Power Source/Analyser";
+}
+
+Do160ReportInfo CollectReportInfo(CACPowerSource& source)
+{
+    Do160ReportInfo info;
+    info.date = CurrentClock().LocalTime();
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) == 0 && host[0])
+        info.reporter = host;
+    else
+        info.reporter = "stand-alone user";
+    try {
+        info.identity = source.Identify();
+    } catch (...) {
+        info.identity.clear();
+    }
+    return info;
+}
+
+std::vector<std::string> ReportSummaryLines(const CDo160Sequencer& s, const Do160ReportInfo& info)
+{
+    const bool ac = s.GetPowerType() == AcPower;
+    int pass = 0;
+    int fail = 0;
+    s.CountResults(pass, fail);
+    int first = -1;
+    int last = -1;
+    std::string started = "NONE";
+    std::string completed = "NONE";
+    if (AnyDone(s, first, last)) {
+        started = " " + FormatCalendar(s.GetStartTime(first), "%B/%d/%Y %H:%M:%S");
+        completed = " " + FormatCalendar(s.GetEndTime(last), "%B/%d/%Y %H:%M:%S");
+    }
+    const char categories[] = "ABEZ";
+    return {
+        "As of Date: " + FormatCalendar(info.date, "%A, %B %d, %Y"),
+        "Reporter name: " + info.reporter,
+        ModelLine(info.identity),
+        CDo160Sequencer::ResultText("Testing result:", pass, fail),
+        ac ? "Phase Type: Single" : "Phase Type: None",
+        ac ? "Power Type: AC" : "Power Type: DC",
+        std::string("Category: ") + categories[s.GetCategory() & 3],
+        ac ? Format("Normal Voltage: %3.1fV (Sinusoid Waveform)", kAcNominalVolts)
+           : Format("Normal Voltage: %3.1fV", kDcNominalVolts),
+        Format("Normal Frequency: %3.1fHz", ac ? kAcNominalHertz : 0.0),
+        Format("Test Started Time: %s,     Test Completed Time: %s", started.c_str(), completed.c_str()),
+        std::string("Test mode: ") + (s.IsAutomatic() ? "Automatic Testing" : "Manual Testing"),
+        s.IsAutomatic()
+            ? Format("Percent of Power Error for PASS: %3.1f,     Minimum Power: %3.1fW", s.GetPercent(), s.GetMinPower())
+            : std::string("Percent of Power Error for PASS: NONE,     Minimum Power: NONE"),
+    };
+}
+
+void PrintReport(CPrintPage& page, const CDo160Sequencer& s, const Do160ReportInfo& info)
+{
+    page.SetFontFace("Arial");
+    page.PrintText(0.5, 0.0, 0x80, 18, "%s", "RTCA/DO-160D testing report");
+    page.PrintBitmap(0.0, 0.0, 0.35294, 1.5, "logo.bmp");
+
+    CPrintRegion* summary = page.CreateRegion(1.0, 0.0, 2.85, 7.5);
+    double row = 0.0;
+    if (summary) {
+        summary->DrawBorder();
+        summary->DrawTitle("Summary", 9, 0x90, 0);
+        page.SetLineSpacing(1.0);
+        for (const std::string& line : ReportSummaryLines(s, info))
+            row = page.PrintInRegion(summary, row, 0.06, 0x200, 9, "%s", line.c_str());
+    }
+    // The heading's row is the last summary row (counted from the box's
+    // content top) plus 1.4 inches, which puts it just below the box.
+    const double detailRow = page.PrintText(row + 1.4, 0.0, 0x80, 12, "%s", "* Detail Information");
+
+    CPrintTable table;
+    table.UseInches = 1;
+    table.EqualWidths = 0;
+    table.HeaderFill = 0;
+    table.PointSize = 10;
+    table.LineWidth = 1;
+    table.Columns = 5;
+    table.Rows = 12;
+    table.Border = 1;
+    table.Top = table.Bottom = detailRow + 0.15;
+    table.Left = 0.0;
+    table.Right = 7.5;
+    for (int c = 0; c < 5; ++c) {
+        table.Column[c].title = kColumns[c].title;
+        table.Column[c].width = kColumns[c].width;
+    }
+    page.PrintTable(table);
+
+    const bool ac = s.GetPowerType() == AcPower;
+    const std::vector<std::string>& descriptions = ac ? s.AcDescriptions() : s.DcDescriptions();
+    int tableRow = 0;
+    for (int item = 0; item < s.ItemCount(); ++item) {
+        if (!s.IsTest(item))
+            continue;
+        const bool done = s.GetState(item) == ItemDone;
+        page.PrintTableCell(table, tableRow, 0, 8, 0x20, " %s", s.ItemNames()[static_cast<size_t>(item)].c_str());
+        std::string description = descriptions[static_cast<size_t>(item)];
+        if (const int note = NoteNumber(s.GetPowerType(), item))
+            description += Format("%d)", note);
+        page.PrintTableCell(table, tableRow, 1, 8, 0x180, "%s", description.c_str());
+        const std::string start = done ? FormatCalendar(s.GetStartTime(item), "%H:%M:%S") : " ";
+        const std::string end = done ? FormatCalendar(s.GetEndTime(item), "%H:%M:%S") : " ";
+        page.PrintTableCell(table, tableRow, 2, 8, 0x80, "%s", start.c_str());
+        page.PrintTableCell(table, tableRow, 3, 8, 0x80, "%s", end.c_str());
+        page.PrintTableCell(table, tableRow, 4, 8, 0x80, "%s", done ? (s.GetResult(item) ? "PASS" : "FAIL") : "NONE");
+        ++tableRow;
+    }
+
+    double noteRow = table.Bottom + 0.1;
+    for (const ReportNote& note : ReportNotes(s.GetPowerType(), s.GetCategory())) {
+        noteRow = page.PrintText(noteRow, 0.0, 0, 8, "%s", note.title.c_str());
+        for (const std::string& step : note.steps)
+            noteRow = page.PrintText(noteRow, 0.3, 0, 8, "%s", step.c_str());
+    }
+    page.PrintText(noteRow + 0.1, 0.0, 0, 8, "%s", "* This program is the DO-160D results printing layout");
+}
+
+bool WriteReportPdf(const std::string& path, const CDo160Sequencer& sequencer, const Do160ReportInfo& info,
+                    std::string& error)
+{
+    QPdfWriter writer(QString::fromStdString(path));
+    writer.setResolution(600);
+    writer.setTitle(QStringLiteral("RTCA/DO-160D testing report"));
+    writer.setCreator(QStringLiteral("acsrc"));
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
+                                     QMarginsF(0.5, 0.5, 0.5, 0.5), QPageLayout::Inch));
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        error = "Cannot write the report to " + path;
+        return false;
+    }
+    CPrintPage page(0, 0, writer.width(), writer.height(), &painter, PRINT_SCALED);
+    PrintReport(page, sequencer, info);
+    if (!painter.end()) {
+        error = "Cannot write the report to " + path;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// acsrc-cli do160: the aircraft power-input test suite from the command line.
+//   do160 estimate --power ac|dc [--category A|B|E|Z] [--tests LIST]
+//   do160 run --power ac|dc --category A|B|E|Z [--tests LIST] [--manual]
+//             [--percent P] [--min-power W] --report FILE.pdf
+// LIST holds catalogue item numbers ("7,12"); every test by default. The run
+// keeps real time against the connected source, prints the status line each
+// second, asks the manual question on the terminal, restores the output it
+// found and writes the report at the end, also after Ctrl+C. Exit status 0
+// when every test that ran passed, 1 otherwise (and after Ctrl+C), 2 for
+// usage errors.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+struct CliArguments;
+
+extern const char* const DO160_USAGE;
+
+int RunDo160(const CliArguments& arguments, const std::vector<std::string>& operands, std::ostream& out,
+             std::ostream& err);
