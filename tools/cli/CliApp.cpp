@@ -11,6 +11,7 @@
 #include "cli/FileCommands.h"
 #include "SourceCommands.h"
 #include "SweepCommand.h"
+#include "TransientCommands.h"
 #include "instrument/AcPowerSource.h"
 #include "instrument/AcPowerSourceSimulator.h"
 #include "platform/CommandLog.h"
@@ -138,6 +139,7 @@ const CommandTable& Commands()
         };
         AddMeasureCommands(table);
         AddDetectCommand(table);
+        AddTransientCommands(table);
         return table;
     }();
     return commands;
