@@ -4,6 +4,7 @@
 // file, and carries out the document's menu commands.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <memory>
 
@@ -17,6 +18,7 @@ class CACsrcView;
 class CCommandViewerController;
 class CMainFrame;
 class QtIoConfigurationDialog;
+class CTransientEditorDlg;
 
 class CAcSrcApp : public QObject {
     Q_OBJECT
@@ -46,6 +48,10 @@ public:
     void OnResetSource();
     void OnInstrumentCommands();
     void OnAbout();
+    // "Output Transients...": opens the transient editor, or brings it up.
+    void OnOutputTransients();
+    CTransientEditorDlg* TransientEditor() const;
+    bool IsTransientEditorOpen() const;
 
 private:
     bool SaveTo(const QString& path);
@@ -67,4 +73,5 @@ private:
     CACsrcView* m_view = nullptr; // owned by the frame
     // Declared after the frame, so the viewer goes before its owner.
     std::unique_ptr<CCommandViewerController> m_commandViewer;
+    QPointer<CTransientEditorDlg> m_transientEditor;
 };
