@@ -361,6 +361,17 @@ TEST_F(TransientRun, SourceErrorAfterDownloadStopsTheStart)
     EXPECT_FALSE(run.IsRunning());
 }
 
+TEST_F(TransientRun, FailedErrorQueryDuringDownloadIsReportedWithItsNumber)
+{
+    fake.FailCommand("SYST:ERR?", 12, "Device timeout");
+    const int error = run.DownloadList(MeasureAt(2));
+    EXPECT_NE(error, 0);
+    ASSERT_EQ(prompt.Messages().size(), 1u);
+    const std::string& text = prompt.Messages()[0].text;
+    EXPECT_EQ(text.rfind(std::string(CTransientExecution::BUILD_ERROR_PREFIX) + " ", 0), 0u) << text;
+    EXPECT_NE(text.find("Device timeout"), std::string::npos) << text;
+}
+
 TEST_F(TransientRun, FailedWriteEndsTheSequenceWithItsText)
 {
     fake.FailCommand("OUTP:TTLT:STAT ON", 12, "Device timeout");

@@ -274,6 +274,12 @@ TEST_F(TransientEditorTest, SaveAsThenOpenRestoresEveryHeaderFieldAndTheList)
     EXPECT_TRUE(editor->ControlAs<QPushButton>(Editor::IDC_VIEW_TABLE)->isChecked());
     EXPECT_EQ(editor->Table(), nullptr); // the box only: no table window
     EXPECT_FALSE(editor->IsChanged());
+
+    // The next editor opens the file the document remembers.
+    Editor reopened(doc);
+    EXPECT_EQ(reopened.CurrentHeader(), saved);
+    EXPECT_EQ(reopened.FilePath(), chosen.toStdString());
+    EXPECT_EQ(reopened.Chart().GetTitle(), "Output Transients (profile)");
 }
 
 TEST_F(TransientEditorTest, DamagedOrMissingFilesChangeNothingButTheList)
@@ -298,6 +304,14 @@ TEST_F(TransientEditorTest, DamagedOrMissingFilesChangeNothingButTheList)
     EXPECT_EQ(Column(P::Voltage), (std::vector<double>{120, 120, 120}));
     EXPECT_EQ(editor->FilePath(), Path("kept.tls").toStdString());
     EXPECT_FALSE(editor->IsChanged());
+    // A file that cannot be created: message 149, nothing saved.
+    SetVolts({95});
+    chosen = Path("no-such-folder/list.tls");
+    editor->OnSaveAs();
+    ASSERT_EQ(prompt.Messages().size(), 3u);
+    EXPECT_EQ(prompt.Messages()[2].text, "Error opening file.");
+    EXPECT_TRUE(editor->IsChanged());
+    EXPECT_EQ(editor->FilePath(), Path("kept.tls").toStdString());
 }
 
 TEST_F(TransientEditorTest, TableShowsTheListAndStoresEdits)
