@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -438,6 +439,42 @@ TEST_F(TransientEditorTest, RunShowsAbortUntilTheEndTick)
     start->click(); // ABORT
     EXPECT_EQ(start->text(), "Start Transient");
     EXPECT_FALSE(editor->IsRunning());
+}
+
+void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons held)
+{
+    QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+TEST_F(TransientEditorTest, MouseDragEditsTheListAndARubberBandZooms)
+{
+    Open();
+    const CTransientChart& chart = editor->Chart();
+    // Step 2's level handle pulled down to 60 V.
+    const QPoint handle(chart.XToPixel(0.1), chart.YToPixel(120, 1));
+    const QPoint target(chart.XToPixel(0.1), chart.YToPixel(60, 1));
+    SendMouse(editor.get(), QEvent::MouseButtonPress, handle, Qt::LeftButton);
+    SendMouse(editor.get(), QEvent::MouseMove, handle, Qt::LeftButton);
+    SendMouse(editor.get(), QEvent::MouseMove, target, Qt::LeftButton);
+    SendMouse(editor.get(), QEvent::MouseButtonRelease, target, Qt::NoButton);
+    EXPECT_NEAR(Column(P::Voltage)[1], 60, 1.5);
+    EXPECT_TRUE(editor->List().IsParamInList(P::Voltage));
+    EXPECT_TRUE(editor->IsChanged());
+
+    // Away from every handle, a drag draws a rectangle and zooms to it.
+    const QPoint from(chart.XToPixel(0.2), chart.YToPixel(250, 1));
+    const QPoint to(chart.XToPixel(0.28), chart.YToPixel(150, 1));
+    SendMouse(editor.get(), QEvent::MouseButtonPress, from, Qt::LeftButton);
+    SendMouse(editor.get(), QEvent::MouseMove, from + QPoint(5, 5), Qt::LeftButton);
+    SendMouse(editor.get(), QEvent::MouseMove, to, Qt::LeftButton);
+    SendMouse(editor.get(), QEvent::MouseButtonRelease, to, Qt::NoButton);
+    double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+    chart.GetView(xMin, xMax, yMin, yMax);
+    EXPECT_NEAR(xMin, 0.2, 0.002);
+    EXPECT_NEAR(xMax, 0.28, 0.002);
+    EXPECT_NEAR(yMin, 150, 2);
+    EXPECT_NEAR(yMax, 250, 2);
 }
 
 TEST_F(TransientEditorTest, EscLeavesZoomModeWithoutClosing)

@@ -64,8 +64,10 @@ void CTransientChart::Draw(QPainter& painter)
     m_printing = IsPrinting(painter.device());
     const QRect screenPlot = m_plot;
     if (m_printing) {
+        // Laid out on the page by its width.
         const int w = painter.device()->width();
-        m_plot = QRect(w / 5, m_attachedPlot.top() + w / 7, w - 2 * (w / 5), w / 2 - (m_attachedPlot.top() + w / 7));
+        const int top = m_attachedPlot.top() + w / 7;
+        m_plot = QRect(w / 5, top, std::max(1, w - 2 * (w / 5)), std::max(1, w / 2 - top));
     }
     const QFont labelFont = ChartFont(PointsToPixels(painter.device(), kLabelPoints));
     const QFont titleFont = ChartFont(PointsToPixels(painter.device(), kTitlePoints));
