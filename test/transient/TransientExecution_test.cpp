@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "FakeVendorControl.h"
+#include "PtyPair.h"
 #include "RecordingCommandLog.h"
 #include "ScriptedPrompt.h"
 #include "instrument/AcPowerSource.h"
@@ -448,6 +450,36 @@ TEST_F(TransientRun, AbortStopsTheListAndForgetsTheRun)
               (std::vector<std::string>{"INIT:CONT:SEQ1 0", "TRIG:TRAN:SOUR BUS", "ABORT"}));
     EXPECT_FALSE(run.IsRunning());
     EXPECT_FALSE(run.IsMeasurementPending());
+}
+
+// ---- over the serial port ----
+
+TEST(TransientSerial, DownloadWaitsForTheSourceBeforeReadingItsErrors)
+{
+    constexpr int kCom = 7;
+    FakeClock clock;
+    ScopedService<Clock> clockScope{clock};
+    ScopedScriptedPrompt prompt;
+    PtyPair pty(kCom);
+    TestableSource source;
+    ASSERT_EQ(source.OpenWithSettings(SerialPort, "", 5, 500, 0, 9600, 0, kCom), 0);
+    pty.Received();
+    CTransientList list;
+    BuildThreeStepList(list);
+    CTransientExecution run(source, list);
+    // The source answers the error query once it has come.
+    std::thread instrument([&pty] {
+        std::string received;
+        for (int i = 0; i < 100 && received.find("SYST:ERR?\n") == std::string::npos; ++i)
+            received += pty.Received(50);
+        pty.Send("+0,\"No error\"\n");
+    });
+    const size_t sleepsBefore = clock.Sleeps().size();
+    EXPECT_EQ(run.DownloadList(MeasureAt(2)), 0);
+    instrument.join();
+    const std::vector<int> sleeps(clock.Sleeps().begin() + static_cast<long>(sleepsBefore), clock.Sleeps().end());
+    EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 1500), 1);
+    EXPECT_TRUE(prompt.Messages().empty());
 }
 
 } // namespace
