@@ -30,6 +30,7 @@
 #include "platform/Clock.h"
 #include "transient/TransientEditorDlg.h"
 #include "transient/TransientTableDlg.h"
+#include "ui/controls/UpDownButton.h"
 #include "ui/grid/ProfileGridWnd.h"
 
 namespace {
@@ -123,6 +124,43 @@ TEST_F(TransientEditorTest, AxisListsFollowTheSourcesCapabilities)
         for (int i = 0; i < list->count(); ++i)
             items << list->itemText(i);
         EXPECT_EQ(items, (QStringList{"None", "Voltage", "Frequency", "Phase"}));
+    }
+}
+
+TEST_F(TransientEditorTest, SourceThatCannotBeReadIsReportedAndTheEditorOpens)
+{
+    CKestrixDoc closed([](bool) { return std::make_unique<CACPowerSource>(); }); // never opened
+    Editor unread(closed);
+    ASSERT_EQ(prompt.Messages().size(), 1u);
+    EXPECT_EQ(prompt.Messages()[0].text.rfind("Error retrieving settings from the AC Source.\n", 0), 0u)
+        << prompt.Messages()[0].text;
+    EXPECT_EQ(unread.List().GetStepCount(), 3);
+    EXPECT_EQ(unread.List().GetStep(0)->GetValue(P::Voltage), 0);
+    // The limits need no I/O: they are the driver's.
+    EXPECT_EQ(unread.List().MaxLimits().GetValue(P::Voltage), closed.Instrument().GetVoltageMax());
+}
+
+TEST_F(TransientEditorTest, OffsetIsKeptInWholeAcquisitionPoints)
+{
+    Open();
+    struct Case {
+        const char* typed;
+        int arrow; // the spin's position change: -1 up, +1 down
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"-0.01", 0, "-0.01"},
+        {"-0.01", -1, "-0.009975"},
+        {"-1", 0, "-0.102375"},
+        {"-0.102375", 1, "-0.102375"}, // at the limit
+        {"0.0000374", 0, "2.5e-05"},
+    };
+    for (const Case& c : cases) {
+        Edit(Editor::IDC_OFFSET)->setText(QString::fromLatin1(c.typed));
+        editor->OnEnter();
+        if (c.arrow)
+            emit editor->ControlAs<CUpDownButton>(Editor::IDC_OFFSET_SPIN)->DeltaPos(c.arrow);
+        EXPECT_EQ(Edit(Editor::IDC_OFFSET)->text(), c.shown) << c.typed << " " << c.arrow;
     }
 }
 
