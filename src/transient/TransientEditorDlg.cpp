@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "app/KestrixDoc.h"
 #include "platform/Format.h"
@@ -271,10 +272,8 @@ void CTransientEditorDlg::CreateControls()
     RegisterControl(IDC_MEASURE_STEP_LABEL, label(measurement, "Step #:", {10, 46, 70, 24}));
     QLineEdit* measureStep = field(IDC_MEASURE_STEP, measurement, {90, 46, 40, 24});
     connect(measureStep, &QLineEdit::textEdited, this, [this] {
-        int step = 0;
-        const QString text = ControlAs<QLineEdit>(IDC_MEASURE_STEP)->text();
         bool ok = false;
-        step = text.toInt(&ok);
+        const int step = ControlAs<QLineEdit>(IDC_MEASURE_STEP)->text().toInt(&ok);
         if (ok && step >= 1 && step <= kMaxSteps) {
             m_settings.measurementStep = step;
             ApplyMeasurementBox();

@@ -130,25 +130,29 @@ protected:
     };
 };
 
-TEST_F(CliTransientLive, RunGoesToTheEndAndReadsTheMeasurementOfStepTwo)
+// The acquisition that a step's TTL pulse starts sees that step's level: the
+// output follows the list in time.
+TEST_F(CliTransientLive, RunGoesToTheEndAndEachStepsMeasurementSeesItsLevel)
 {
     const std::string path = WriteList("live.tls", {50, 100, 150});
-    const ShellResult result = RunShellCommand(Cli("transient run " + path + " --once --measure-step 2 --output-on"));
-    EXPECT_EQ(result.exitStatus, 0) << result.output;
-    std::istringstream lines(result.output);
-    std::string line;
-    std::vector<std::string> seen;
-    while (std::getline(lines, line))
-        seen.push_back(line);
-    ASSERT_GE(seen.size(), 3u) << result.output;
-    EXPECT_EQ(seen.front(), "started: 3 step(s), 0.3 s");
-    EXPECT_EQ(seen.back().rfind("finished after ", 0), 0u) << result.output;
-    // The acquisition that step 2's pulse started saw 100 V.
-    const auto measured = std::find_if(seen.begin(), seen.end(),
-                                       [](const std::string& l) { return l.rfind("measurement: ", 0) == 0; });
-    ASSERT_NE(measured, seen.end()) << result.output;
-    const double volts = std::atof(measured->c_str() + std::string("measurement: voltage ").size());
-    EXPECT_NEAR(volts, 100, 2) << *measured;
+    for (const auto& [step, level] : {std::pair{1, 50.0}, {2, 100.0}, {3, 150.0}}) {
+        const ShellResult result = RunShellCommand(
+            Cli("transient run " + path + " --once --measure-step " + std::to_string(step) + " --output-on"));
+        EXPECT_EQ(result.exitStatus, 0) << result.output;
+        std::istringstream lines(result.output);
+        std::string line;
+        std::vector<std::string> seen;
+        while (std::getline(lines, line))
+            seen.push_back(line);
+        ASSERT_GE(seen.size(), 3u) << result.output;
+        EXPECT_EQ(seen.front(), "started: 3 step(s), 0.3 s");
+        EXPECT_EQ(seen.back().rfind("finished after ", 0), 0u) << result.output;
+        const auto measured = std::find_if(seen.begin(), seen.end(),
+                                           [](const std::string& l) { return l.rfind("measurement: ", 0) == 0; });
+        ASSERT_NE(measured, seen.end()) << result.output;
+        const double volts = std::atof(measured->c_str() + std::string("measurement: voltage ").size());
+        EXPECT_NEAR(volts, level, 2) << "step " << step << ": " << *measured;
+    }
 }
 
 TEST_F(CliTransientLive, SourceWithoutDcOffsetRefusesADcOffsetList)
