@@ -263,10 +263,16 @@ void CTransientEditorDlg::CreateControls()
     auto* measure = new QCheckBox(QStringLiteral("Start measurement at"), measurement);
     measure->setGeometry(10, 22, 200, 22);
     RegisterControl(IDC_MEASURE, measure);
-    connect(measure, &QCheckBox::toggled, this, [this] {
+    connect(measure, &QCheckBox::toggled, this, [this](bool on) {
         if (m_showing)
             return;
-        TakeValues();
+        // A typed offset counts when it is a number; other fields wait for Enter.
+        const std::string typed = ControlAs<QLineEdit>(IDC_OFFSET)->text().trimmed().toLatin1().toStdString();
+        const char* end = nullptr;
+        const double offset = TextToDouble(typed.c_str(), &end);
+        if (!typed.empty() && *end == '\0' && std::isfinite(offset))
+            m_settings.measurementOffset = offset;
+        m_settings.measurementEnabled = on;
         ApplyMeasurementBox();
     });
     RegisterControl(IDC_MEASURE_STEP_LABEL, label(measurement, "Step #:", {10, 46, 70, 24}));

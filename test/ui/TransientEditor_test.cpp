@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
@@ -148,6 +149,15 @@ TEST_F(TransientEditorTest, OffsetIsKeptInWholeAcquisitionPoints)
         int arrow; // the spin's position change: -1 up, +1 down
         const char* shown;
     };
+    // The box switches the step and offset fields; the marker follows.
+    auto* box = editor->ControlAs<QCheckBox>(Editor::IDC_MEASURE);
+    box->click();
+    EXPECT_FALSE(Edit(Editor::IDC_OFFSET)->isEnabled());
+    EXPECT_FALSE(Edit(Editor::IDC_MEASURE_STEP)->isEnabled());
+    EXPECT_EQ(editor->Chart().GetMeasureStep(), -1);
+    box->click();
+    EXPECT_TRUE(Edit(Editor::IDC_OFFSET)->isEnabled());
+    EXPECT_EQ(editor->Chart().GetMeasureStep(), 0);
     const Case cases[] = {
         {"-0.01", 0, "-0.01"},
         {"-0.01", -1, "-0.009975"},
