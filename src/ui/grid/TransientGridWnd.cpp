@@ -5,6 +5,9 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QAbstractButton>
+#include <QStyleOptionHeader>
+#include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <cmath>
 
@@ -51,6 +54,30 @@ public:
 
 private:
     const std::vector<std::string>& m_names;
+};
+
+// The corner above the step numbers carries their column title, "Step#".
+class CornerTitle : public QObject {
+public:
+    CornerTitle(QString title, QObject* parent) : QObject(parent), m_title(std::move(title)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* corner = qobject_cast<QAbstractButton*>(watched);
+        if (!corner || event->type() != QEvent::Paint)
+            return false;
+        QStylePainter painter(corner);
+        QStyleOptionHeader option;
+        option.initFrom(corner);
+        option.rect = corner->rect();
+        option.text = m_title;
+        option.textAlignment = Qt::AlignCenter;
+        option.position = QStyleOptionHeader::OnlyOneSection;
+        painter.drawControl(QStyle::CE_Header, option);
+        return true;
+    }
+
+private:
+    QString m_title;
 };
 
 } // namespace
@@ -149,6 +176,10 @@ CTransientGridWnd::CTransientGridWnd(CTransientList& list, TransientTableEditor&
     horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    const QString cornerTitle = QString::fromLatin1(CTransientList::ParamTitle(TransientParam::StepNumber).c_str());
+    verticalHeader()->setMinimumWidth(fontMetrics().horizontalAdvance(cornerTitle) + 12);
+    if (auto* corner = findChild<QAbstractButton*>())
+        corner->installEventFilter(new CornerTitle(cornerTitle, this));
 }
 
 void CTransientGridWnd::Refresh()
