@@ -8,6 +8,7 @@
 #include "app/InstrumentFactory.h"
 #include "app/MainFrame.h"
 #include "io/IoConfigDlg.h"
+#include "transient/TransientEditorDlg.h"
 #include "ui/mainview/AcsrcView.h"
 #include "ui/mainview/CommandViewerDlg.h"
 #include "ui/platform/ProgramTitle.h"
@@ -202,6 +203,31 @@ void CAcSrcApp::OnResetSource()
 }
 
 void CAcSrcApp::OnInstrumentCommands() { m_document->Instrument().ShowCommandLog(true); }
+
+CTransientEditorDlg* CAcSrcApp::TransientEditor() const { return m_transientEditor; }
+bool CAcSrcApp::IsTransientEditorOpen() const { return m_transientEditor != nullptr; }
+
+void CAcSrcApp::OnOutputTransients()
+{
+    if (m_transientEditor) {
+        m_transientEditor->raise();
+        m_transientEditor->activateWindow();
+        return;
+    }
+    m_transientEditor = new CTransientEditorDlg(*m_document, m_frame.get());
+    m_transientEditor->SetMeasurementFetcher([this] { m_view->TakeMeasurement(); });
+    connect(m_transientEditor, &CTransientEditorDlg::Closed, this, [this] {
+        if (m_transientEditor)
+            m_transientEditor->deleteLater();
+        m_transientEditor = nullptr;
+        m_view->SetTransientEditorOpen(false);
+        m_frame->UpdateCommandStates();
+    });
+    // Measurements trigger only the acquisition while the editor is open.
+    m_view->SetTransientEditorOpen(true);
+    m_frame->UpdateCommandStates();
+    m_transientEditor->show();
+}
 
 void CAcSrcApp::OnAbout()
 {

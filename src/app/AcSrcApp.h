@@ -4,6 +4,7 @@
 // file, and carries out the document's menu commands.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <memory>
 
@@ -17,6 +18,7 @@ class CACsrcView;
 class CCommandViewerController;
 class CMainFrame;
 class QtIoConfigurationDialog;
+class CTransientEditorDlg;
 
 class CAcSrcApp : public QObject {
     Q_OBJECT
@@ -50,6 +52,10 @@ public:
     void OnResetSource();
     void OnInstrumentCommands();
     void OnAbout();
+    // "Output Transients...": opens the transient editor, or brings it up.
+    void OnOutputTransients();
+    CTransientEditorDlg* TransientEditor() const;
+    bool IsTransientEditorOpen() const;
 
 private:
     void StartForAutomation();
@@ -73,4 +79,5 @@ private:
     // Declared after the frame, so the viewer goes before its owner.
     std::unique_ptr<CCommandViewerController> m_commandViewer;
     bool m_startedForAutomation = false;
+    QPointer<CTransientEditorDlg> m_transientEditor;
 };

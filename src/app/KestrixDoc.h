@@ -3,6 +3,7 @@
 // source or the simulator), and the settings file (*.set) that holds both.
 // Qt-free; the windows subscribe to its update hints.
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,6 +60,13 @@ public:
     // settings file); the editor opens it when it starts.
     const std::string& LastWaveformFile() const { return m_lastWaveformFile; }
     void SetLastWaveformFile(const std::string& path) { m_lastWaveformFile = path; }
+    // What the transient editor remembers across its openings (not saved):
+    // the last *.tls file and the table window's screen rectangle (left,
+    // top, right, bottom; all 0 until the table first closes).
+    const std::string& GetTransientPath() const { return m_transientPath; }
+    void SetTransientPath(const std::string& path) { m_transientPath = path; }
+    const std::array<int, 4>& GetTransientTableRect() const { return m_transientTableRect; }
+    void SetTransientTableRect(const std::array<int, 4>& rect) { m_transientTableRect = rect; }
 
     const std::string& GetPathName() const { return m_pathName; }
     bool IsModified() const { return m_modified; }
@@ -101,6 +109,8 @@ private:
     bool m_frequencyLabels = true;
     std::string m_pathName;
     std::string m_lastWaveformFile;
+    std::string m_transientPath;
+    std::array<int, 4> m_transientTableRect{};
     std::vector<std::pair<int, View>> m_views;
     int m_nextViewId = 1;
 };

@@ -49,7 +49,9 @@ void CMainFrame::CreateMenus()
     measure->addAction(QStringLiteral("Start Measurement"), this, [this] { m_app.View().OnMeasure(); });
 
     QMenu* source = menuBar()->addMenu(tr("&Source"));
-    source->addAction(QStringLiteral("I/O &Configuration..."), &m_app, &CAcSrcApp::OnIoConfiguration);
+    m_ioConfigAction =
+        source->addAction(QStringLiteral("I/O &Configuration..."), &m_app, &CAcSrcApp::OnIoConfiguration);
+    source->addAction(QStringLiteral("Output &Transients..."), &m_app, &CAcSrcApp::OnOutputTransients);
     source->addAction(QStringLiteral("Arbitrary &Waveforms..."), this, [this] {
         CWaveformEditorDlg editor(m_app.Document(), this);
         editor.exec();
@@ -150,7 +152,14 @@ void CMainFrame::UpdateRecentFiles(const QStringList& files)
     m_recentMenu->setEnabled(!files.isEmpty());
 }
 
-void CMainFrame::UpdateCommandStates() { m_simulatedAction->setChecked(m_app.Document().IsSimulated()); }
+void CMainFrame::UpdateCommandStates()
+{
+    m_simulatedAction->setChecked(m_app.Document().IsSimulated());
+    // The editor works on the present source: no switching while it is open.
+    const bool transientEditorOpen = m_app.IsTransientEditorOpen();
+    m_ioConfigAction->setEnabled(!transientEditorOpen);
+    m_simulatedAction->setEnabled(!transientEditorOpen);
+}
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {

@@ -41,6 +41,7 @@ private:
     CAcSrcApp& m_app;
     QMenu* m_recentMenu = nullptr;
     QAction* m_simulatedAction = nullptr;
+    QAction* m_ioConfigAction = nullptr;
     QLabel* m_connectionPane = nullptr;
     QLabel* m_modelPane = nullptr;
     QLabel* m_outputPane = nullptr;

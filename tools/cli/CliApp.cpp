@@ -13,6 +13,7 @@
 #include "SourceCommands.h"
 #include "SweepCommand.h"
 #include "WaveformCommands.h"
+#include "TransientCommands.h"
 #include "instrument/AcPowerSource.h"
 #include "instrument/AcPowerSourceSimulator.h"
 #include "platform/CommandLog.h"
@@ -141,6 +142,7 @@ const CommandTable& Commands()
         AddMeasureCommands(table);
         AddDetectCommand(table);
         AddWaveformCommands(table);
+        AddTransientCommands(table);
         return table;
     }();
     return commands;

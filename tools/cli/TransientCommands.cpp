@@ -1,0 +1,246 @@
+#include "TransientCommands.h"
+
+#include <csignal>
+#include <exception>
+#include <optional>
+
+#include "CliApp.h"
+#include "CliArguments.h"
+#include "instrument/AcPowerSource.h"
+#include "io/IoStatus.h"
+#include "platform/Archive.h"
+#include "platform/Clock.h"
+#include "platform/Format.h"
+#include "transient/TransientExecution.h"
+#include "transient/TransientList.h"
+#include "transient/TransientListFile.h"
+
+namespace {
+
+constexpr int kExitInterrupted = 130;
+constexpr int kPollMs = 50;
+constexpr double kDefaultSampleInterval = 0.000025;
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void OnInterrupt(int) { g_interrupted = 1; }
+
+// Ctrl+C only raises a flag while the run is watched; I/O in progress goes on
+// (SA_RESTART), and the previous handling comes back afterwards.
+class InterruptGuard {
+public:
+    InterruptGuard()
+    {
+        g_interrupted = 0;
+        struct sigaction action {};
+        action.sa_handler = OnInterrupt;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &action, &m_previous);
+    }
+    ~InterruptGuard() { sigaction(SIGINT, &m_previous, nullptr); }
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+private:
+    struct sigaction m_previous {};
+};
+
+struct TransientJob {
+    TransientEditorHeader header;
+    CTransientList list;
+    TransientRunSettings settings;
+    bool outputOn = false; // switch the output on before the start
+};
+
+TransientRunSettings SettingsOf(const TransientEditorHeader& header)
+{
+    TransientRunSettings settings;
+    settings.mode = static_cast<ExecutionMode>(header.executionMode);
+    if (header.executionMode < 0 || header.executionMode > 2)
+        settings.mode = ExecutionMode::Once;
+    settings.repeatTimes = header.repeatTimes;
+    settings.measurementEnabled = header.measurementEnabled != 0;
+    settings.measurementStep = header.measurementStep;
+    settings.measurementOffset = header.measurementOffset;
+    return settings;
+}
+
+bool LoadJob(const std::string& path, TransientJob& job, std::ostream& err)
+{
+    try {
+        CTransientListFile::Read(path, job.header, job.list);
+    } catch (const std::exception& e) {
+        err << "Cannot read transient list " << path << ": " << e.what() << '\n';
+        return false;
+    }
+    job.settings = SettingsOf(job.header);
+    return true;
+}
+
+// The run options after the file name; false with a message for bad ones.
+bool ParseRunOptions(const std::vector<std::string>& words, TransientJob& job, std::ostream& err)
+{
+    TransientRunSettings& settings = job.settings;
+    bool offsetGiven = false;
+    bool stepGiven = false;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        const std::string* value = i + 1 < words.size() ? &words[i + 1] : nullptr;
+        if (word == "--once") {
+            settings.mode = ExecutionMode::Once;
+        } else if (word == "--sync") {
+            settings.mode = ExecutionMode::SynchronousRepeat;
+        } else if (word == "--output-on") {
+            job.outputOn = true;
+        } else if (word == "--no-measure") {
+            settings.measurementEnabled = false;
+        } else if (word == "--repeat" || word == "--measure-step") {
+            const int max = word == "--repeat" ? 200000000 : 100;
+            const int number = value ? ParseInteger(*value).value_or(0) : 0;
+            if (number < 1 || number > max) {
+                err << word << " takes a whole number from 1 to " << max << '\n';
+                return false;
+            }
+            ++i;
+            if (word == "--repeat") {
+                settings.mode = ExecutionMode::Repeat;
+                settings.repeatTimes = number;
+            } else {
+                settings.measurementEnabled = true;
+                settings.measurementStep = number;
+                stepGiven = true;
+            }
+        } else if (word == "--offset") {
+            const auto number = value ? ParseNumber(*value) : std::nullopt;
+            if (!number) {
+                err << "--offset takes a time in seconds\n";
+                return false;
+            }
+            ++i;
+            settings.measurementOffset = *number;
+            offsetGiven = true;
+        } else {
+            err << "unknown transient option \"" << word << "\"\n";
+            return false;
+        }
+    }
+    if (offsetGiven && !stepGiven && !settings.measurementEnabled) {
+        err << "--offset needs a measurement (--measure-step N)\n";
+        return false;
+    }
+    return true;
+}
+
+// The capability word decides which commands reach the source; the
+// simulated session has nothing to identify.
+void IdentifySource(CliContext& c)
+{
+    if (c.source.GetIoType() != Simulation)
+        c.source.Identify();
+}
+
+int RunDownload(CliContext& c, TransientJob& job)
+{
+    CTransientExecution run(c.source, job.list);
+    const int error = run.DownloadList(job.settings);
+    if (error == 0)
+        return CLI_OK;
+    c.err << CTransientExecution::MSG_DOWNLOAD_ERRORS << CInstrument::GetErrorText(static_cast<short>(error)) << '\n';
+    return CLI_FAILURE;
+}
+
+void PrintMeasurement(CliContext& c)
+{
+    try {
+        const double volts = c.source.FetchVoltageAc();
+        const double amps = c.source.FetchCurrentAc();
+        c.out << Format("measurement: voltage %.4g V, current %.4g A\n", volts, amps) << std::flush;
+    } catch (const CAcSrcException& e) {
+        c.err << "Error retrieving the measurement: " << e.GetMessage() << '\n';
+    }
+}
+
+int RunTransient(CliContext& c, TransientJob& job)
+{
+    CTransientExecution run(c.source, job.list);
+    InterruptGuard interruptGuard;
+    double sampleInterval = kDefaultSampleInterval;
+    try {
+        const double reported = c.source.GetSampleInterval();
+        if (reported > 0)
+            sampleInterval = reported;
+    } catch (const CAcSrcException&) {
+        // The program's default interval serves.
+    }
+    if (job.outputOn)
+        c.source.SetOutputState(true);
+    if (run.StartTransient(job.settings, sampleInterval) != CTransientExecution::StartResult::Started)
+        return CLI_FAILURE;
+    const double total = job.list.TotalDuration() * job.list.GetRepeatCount();
+    c.out << Format("started: %d step(s), %g s", job.list.GetStepCount(), job.list.TotalDuration());
+    if (job.settings.mode == ExecutionMode::SynchronousRepeat)
+        c.out << ", repeated until Ctrl+C";
+    else if (job.list.GetRepeatCount() > 1)
+        c.out << Format(" x %d", job.list.GetRepeatCount());
+    c.out << '\n' << std::flush;
+
+    Clock& clock = CurrentClock();
+    const uint32_t start = clock.NowTicks();
+    for (;;) {
+        for (int waited = 0; waited < CTransientExecution::TIMER_PERIOD_MS && !g_interrupted; waited += kPollMs)
+            clock.Sleep(kPollMs);
+        if (g_interrupted) {
+            run.AbortTransient();
+            c.out << "aborted\n" << std::flush;
+            return kExitInterrupted;
+        }
+        const bool finished =
+            run.OnTransientTimer([&] { PrintMeasurement(c); }) == CTransientExecution::TickResult::Finished;
+        const double elapsed = static_cast<uint32_t>(clock.NowTicks() - start) / 1000.0;
+        if (finished) {
+            c.out << Format("finished after %.1f s\n", elapsed) << std::flush;
+            return CLI_OK;
+        }
+        if (job.settings.mode == ExecutionMode::SynchronousRepeat)
+            c.out << Format("running: %.1f s\n", elapsed) << std::flush;
+        else
+            c.out << Format("running: %.1f s of %.1f s\n", elapsed, total) << std::flush;
+    }
+}
+
+int RunTransientCommand(CliContext& c)
+{
+    const std::string& action = c.operands[0];
+    if (action != "download" && action != "run") {
+        c.err << "usage: acsrc-cli transient download|run FILE.tls [options]\n";
+        return CLI_USAGE;
+    }
+    TransientJob job;
+    if (!LoadJob(c.operands[1], job, c.err))
+        return CLI_USAGE;
+    const std::vector<std::string> options(c.operands.begin() + 2, c.operands.end());
+    if (action == "download") {
+        if (!options.empty()) {
+            c.err << "usage: acsrc-cli transient download FILE.tls\n";
+            return CLI_USAGE;
+        }
+        IdentifySource(c);
+        return RunDownload(c, job);
+    }
+    if (!ParseRunOptions(options, job, c.err))
+        return CLI_USAGE;
+    IdentifySource(c);
+    return RunTransient(c, job);
+}
+
+} // namespace
+
+void AddTransientCommands(CommandTable& commands)
+{
+    commands.emplace("transient",
+                     Command{"transient download|run FILE.tls [--once|--repeat N|--sync] [--measure-step N "
+                             "--offset S|--no-measure] [--output-on]\n"
+                             "                    send a *.tls list to the source; run it and watch it to its end",
+                             2, 12, RunTransientCommand});
+}
