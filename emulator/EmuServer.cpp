@@ -151,6 +151,7 @@ bool CEmuServer::ServePty()
 {
     std::string buffer(kReadChunk, '\0');
     const ssize_t count = ::read(m_ptyFd, buffer.data(), buffer.size());
+    const TimePoint received = std::chrono::steady_clock::now();
     if (count > 0) {
         if (!m_ptyOpenedBySomeone)
             Event("pty opened");
@@ -164,9 +165,8 @@ bool CEmuServer::ServePty()
             return true;
         }
         // The bytes just read are still on their way in; the source answers
-        // once the last of them has arrived.
-        const TimePoint now = std::chrono::steady_clock::now();
-        m_inboundFree = std::max(now, m_inboundFree) + ByteTime() * count;
+        // once the last of them has arrived (its own work meanwhile is free).
+        m_inboundFree = std::max(received, m_inboundFree) + ByteTime() * count;
         if (!reply.empty())
             SendPaced(reply, std::max(m_inboundFree, m_outboundFree));
         return true;
