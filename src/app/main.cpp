@@ -5,6 +5,7 @@
 
 #include "app/AcSrcApp.h"
 #include "app/MainFrame.h"
+#include "ui/platform/FirstPaintReport.h"
 
 namespace {
 
@@ -45,5 +46,6 @@ int main(int argc, char* argv[])
     CAcSrcApp app;
     app.InitInstance(parser.positionalArguments().value(0));
     ScheduleScreenshot(app.MainFrame());
+    FirstPaintReport::InstallFor(app.MainFrame());
     return application.exec();
 }
