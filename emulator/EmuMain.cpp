@@ -35,6 +35,8 @@ void Usage(FILE* out)
                  "  --tcp [ADDRESS:]PORT  listen on TCP (address 127.0.0.1 unless given; port 0 picks a\n"
                  "                        free one); prints \"tcp ADDRESS:PORT\" on standard output\n"
                  "  --pty                 open a pseudo-terminal; prints its device path on standard output\n"
+                 "  --baud N              run the pseudo-terminal at the speed of an N baud serial line\n"
+                 "                        (10 bit times a byte, 11 with parity)\n"
                  "  --model MODEL         model number (default 5203B): %s\n"
                  "  --options N           option number *OPT? reports (20 or 22: external input and FM)\n"
                  "  --load LOAD           what the outputs drive: none, resistive:OHMS (or OHMS),\n"
@@ -74,6 +76,7 @@ int main(int argc, char** argv)
     bool tcp = false;
     bool pty = false;
     bool log = false;
+    long baud = 0;
     std::string address;
     int port = 0;
     for (int i = 1; i < argc; ++i) {
@@ -98,6 +101,12 @@ int main(int argc, char** argv)
             tcp = true;
         } else if (option == "--pty") {
             pty = true;
+        } else if (option == "--baud") {
+            char* end = nullptr;
+            if (!value(text) || (baud = std::strtol(text.c_str(), &end, 10)) <= 0 || *end != '\0' || baud > 4000000) {
+                std::fprintf(stderr, "acsrc-emu: --baud wants a rate in bits per second\n");
+                return 2;
+            }
         } else if (option == "--model") {
             if (!value(config.model))
                 return 2;
@@ -153,6 +162,7 @@ int main(int argc, char** argv)
     }
 
     CEmuServer server(*emulator);
+    server.SetBaudRate(static_cast<int>(baud));
     if (log)
         server.SetEventLog(LogEvent);
     if (tcp) {

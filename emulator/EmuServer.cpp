@@ -1,11 +1,13 @@
 #include "EmuServer.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <time.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -149,6 +151,7 @@ bool CEmuServer::ServePty()
 {
     std::string buffer(kReadChunk, '\0');
     const ssize_t count = ::read(m_ptyFd, buffer.data(), buffer.size());
+    const TimePoint received = std::chrono::steady_clock::now();
     if (count > 0) {
         if (!m_ptyOpenedBySomeone)
             Event("pty opened");
@@ -156,8 +159,16 @@ bool CEmuServer::ServePty()
         m_emulator.SetInterface(HostInterface::Serial);
         m_emulator.Write(buffer.data(), static_cast<size_t>(count), false);
         const std::string reply = m_emulator.TakeOutput();
+        if (m_baudRate <= 0) {
+            if (!reply.empty())
+                SendAll(m_ptyFd, reply);
+            return true;
+        }
+        // The bytes just read are still on their way in; the source answers
+        // once the last of them has arrived (its own work meanwhile is free).
+        m_inboundFree = std::max(received, m_inboundFree) + ByteTime() * count;
         if (!reply.empty())
-            SendAll(m_ptyFd, reply);
+            SendPaced(reply, std::max(m_inboundFree, m_outboundFree));
         return true;
     }
     if (count < 0 && (errno == EINTR || errno == EAGAIN))
@@ -170,8 +181,53 @@ bool CEmuServer::ServePty()
     return false;
 }
 
+std::chrono::nanoseconds CEmuServer::ByteTime() const
+{
+    // The terminal side's settings say whether a byte carries a parity bit.
+    // They are read through a short-lived opening of that side; where the
+    // user holds it exclusively (and we are not privileged) a byte counts 10.
+    termios modes{};
+    bool parity = false;
+    const int terminal = ::open(m_ptyPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (terminal >= 0) {
+        parity = ::tcgetattr(terminal, &modes) == 0 && (modes.c_cflag & PARENB);
+        ::close(terminal);
+    }
+    const long long bits = parity ? 11 : 10;
+    return std::chrono::nanoseconds(bits * 1000000000LL / m_baudRate);
+}
+
+bool CEmuServer::SendPaced(const std::string& bytes, TimePoint start)
+{
+    const std::chrono::nanoseconds byteTime = ByteTime();
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        // Every byte whose time on the line has ended goes out now.
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        const size_t due = std::min(bytes.size(), static_cast<size_t>(std::max<long long>(elapsed / byteTime, 0)));
+        if (due > sent) {
+            if (!SendAll(m_ptyFd, bytes.substr(sent, due - sent)))
+                return false;
+            sent = due;
+            continue;
+        }
+        // Sleep until the next byte is through, unless asked to stop.
+        const auto wait = start + byteTime * static_cast<long long>(sent + 1) - std::chrono::steady_clock::now();
+        const auto nanoseconds = std::max<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count(), 0);
+        const timespec timeout{static_cast<time_t>(nanoseconds / 1000000000), static_cast<long>(nanoseconds % 1000000000)};
+        pollfd stop{m_stopFd, POLLIN, 0};
+        if (m_stopFd >= 0 && ::ppoll(&stop, 1, &timeout, nullptr) > 0)
+            return false;
+        if (m_stopFd < 0)
+            ::nanosleep(&timeout, nullptr);
+    }
+    m_outboundFree = start + byteTime * static_cast<long long>(bytes.size());
+    return true;
+}
+
 void CEmuServer::Run(int stopFd)
 {
+    m_stopFd = stopFd;
     bool ptyIdle = false;
     for (;;) {
         pollfd fds[4];

@@ -5,8 +5,16 @@
 // mid-message leaves nothing behind for the next. The pseudo-terminal stays
 // open for the program's lifetime; whoever opens its slave side talks to the
 // source, and closing it drops any partial message.
+//
+// With a baud rate set, the pseudo-terminal runs at the speed of a serial
+// line: each byte takes 10 bit times (start, 8 data bits, stop; 11 when the
+// terminal side's settings ask for parity) to arrive and to leave. A reply starts when
+// the command's last byte would have arrived, and its bytes are written as
+// their time on the line ends, so the other side sees them as a real line
+// at that rate would deliver them.
 
 #include <atomic>
+#include <chrono>
 #include <string>
 
 class CAcSourceEmulator;
@@ -26,6 +34,9 @@ public:
 
     // Serves until stopFd becomes readable (a signal handler writes to it).
     void Run(int stopFd);
+    // Paces the pseudo-terminal at this many bits per second (0: as fast as
+    // it goes).
+    void SetBaudRate(int baud) { m_baudRate = baud; }
     // Receives connection events for the log.
     void SetEventLog(void (*log)(const std::string&)) { m_eventLog = log; }
 
@@ -34,6 +45,12 @@ private:
     bool ServeClient();
     bool ServePty();
     bool SendAll(int fd, const std::string& bytes);
+    using TimePoint = std::chrono::steady_clock::time_point;
+    std::chrono::nanoseconds ByteTime() const;
+    // Writes bytes to the pseudo-terminal as a line at the baud rate would
+    // deliver them, the first starting at start; false when stopped or the
+    // terminal side went away.
+    bool SendPaced(const std::string& bytes, TimePoint start);
     void Event(const std::string& text);
 
     CAcSourceEmulator& m_emulator;
@@ -42,6 +59,11 @@ private:
     int m_tcpPort = 0;
     int m_ptyFd = -1;
     bool m_ptyOpenedBySomeone = false;
+    int m_baudRate = 0;
+    int m_stopFd = -1;
+    // When the line has carried every byte so far, each way.
+    TimePoint m_inboundFree{};
+    TimePoint m_outboundFree{};
     std::string m_ptyPath;
     void (*m_eventLog)(const std::string&) = nullptr;
 };

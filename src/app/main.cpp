@@ -6,6 +6,7 @@
 #include "app/AcSrcApp.h"
 #include "app/AutomationStart.h"
 #include "app/MainFrame.h"
+#include "ui/platform/FirstPaintReport.h"
 
 namespace {
 
@@ -52,5 +53,6 @@ int main(int argc, char* argv[])
     CAcSrcApp app;
     app.InitInstance(parser.positionalArguments().value(0));
     ScheduleScreenshot(app.MainFrame());
+    FirstPaintReport::InstallFor(app.MainFrame());
     return application.exec();
 }

@@ -112,10 +112,56 @@ TEST(EmuProgram, ServesAPseudoTerminal)
     EXPECT_EQ(emu.Stop(SIGTERM), 0);
 }
 
+// At 1200 baud a byte is on the line for 8.3 ms (9.2 with parity): the
+// reply cannot be complete before the command and the reply have both had
+// their time on the line, and it comes in bit by bit, not at once. Only the
+// lower bounds are exact; the upper bound leaves room for a busy machine.
+TEST(EmuProgram, PacesThePseudoTerminalAtTheBaudRate)
+{
+    EmuProcess emu(ACSRC_EMU_PATH, {"--pty", "--model", "5203B", "--baud", "1200"});
+    const std::string line = emu.Line();
+    const std::string device = line.substr(0, line.size() - 1);
+    const std::string command = "*IDN?\n";
+    const std::string reply = "ORBECK-TELLIMAR,5203B,EM000001,E.01.04\n";
+    for (const bool parity : {false, true}) {
+        const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(fd, 0) << device;
+        termios modes{};
+        ::tcgetattr(fd, &modes);
+        ::cfmakeraw(&modes);
+        if (parity)
+            modes.c_cflag |= PARENB;
+        if (::tcsetattr(fd, TCSANOW, &modes) != 0) {
+            // Some kernels' pseudo-terminals take no parity setting.
+            ::close(fd);
+            continue;
+        }
+        const double bitsPerByte = parity ? 11 : 10;
+        const double lineSeconds = (command.size() + reply.size()) * bitsPerByte / 1200;
+
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(WriteAll(fd, command));
+        // Half way through, part of the reply is there and part is not.
+        ::usleep(static_cast<useconds_t>(1e6 * (command.size() * bitsPerByte / 1200 + lineSeconds) / 2));
+        char early[128];
+        const ssize_t earlyCount = ::read(fd, early, sizeof early);
+        EXPECT_GT(earlyCount, 0);
+        EXPECT_LT(earlyCount, static_cast<ssize_t>(reply.size()));
+        const std::string rest = ReadReply(fd);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(std::string(early, static_cast<size_t>(std::max<ssize_t>(earlyCount, 0))) + rest, reply);
+        EXPECT_GE(seconds, lineSeconds - 0.001) << (parity ? "with parity" : "without parity");
+        EXPECT_LT(seconds, lineSeconds + 1.0);
+        ::close(fd);
+    }
+    EXPECT_EQ(emu.Stop(SIGTERM), 0);
+}
+
 TEST(EmuProgram, RefusesBadOptions)
 {
     for (std::vector<std::string> args : {std::vector<std::string>{}, {"--tcp", "x"}, {"--pty", "--model", "9999"},
-                                          {"--pty", "--load", "rectifier:1"}, {"--bogus"}}) {
+                                          {"--pty", "--load", "rectifier:1"}, {"--bogus"},
+                                          {"--pty", "--baud", "0"}, {"--pty", "--baud", "96OO"}}) {
         EmuProcess emu(ACSRC_EMU_PATH, args);
         EXPECT_EQ(emu.Stop(0), 2);
     }

@@ -96,6 +96,7 @@ public:
     }
 
     std::string Line() { return ReadReply(m_stdout); }
+    pid_t Pid() const { return m_pid; }
     // Sends the signal and returns the exit status (-1 when it did not stop in time).
     int Stop(int signal)
     {

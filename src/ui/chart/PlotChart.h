@@ -38,6 +38,7 @@
 
 class QPainter;
 class QWidget;
+class CTraceRaster;
 
 class CPlotChart {
 public:
@@ -215,11 +216,41 @@ private:
     PixelAxis YAxis(const Range& view) const;
 
     void DrawChart(QPainter& painter, const QRect& rc, const QColor& background, bool onScreen);
+    // Sizes of one drawing: title and label cell heights, the vertical bar's
+    // width beside the plot (w) and the horizontal bar's height (0 when none).
+    struct FrameLayout {
+        int h = 0;
+        int labelHeight = 0;
+        int scrollExtent = 0;
+        int w = 0;
+        int hScrollHeight = 0;
+    };
+    // Everything the frame (all but the traces) shows; the kept picture is
+    // copied while it stays the same.
+    struct FrameKey {
+        QSize size;
+        QImage::Format format;
+        QRgb background;
+        int dpiX;
+        int dpiY;
+        int scrollExtent;
+        std::string title, xTitle, plot1Title, plot2Title, xUnit;
+        int xDigits, y1Digits, y2Digits;
+        QRgb textColor;
+        bool showPlot1, showPlot2, showHScroll, showVScroll, highlight;
+        double views[6];
+        bool operator==(const FrameKey&) const = default;
+    };
+    static bool CanKeepFrame(QPainter& painter);
+    void DrawKeptFrame(QPainter& painter, const QRect& rc, const QColor& background, const FrameLayout& layout);
+    void DrawFrame(QPainter& painter, const QRect& rc, const QColor& background, const FrameLayout& layout);
     void DrawXAxis(QPainter& painter, const DrawTarget& target);
     void DrawPlot1Axis(QPainter& painter, const DrawTarget& target);
     void DrawPlot2Axis(QPainter& painter, const DrawTarget& target);
     void PlaceScrollBars(const QRect& rc, int vScrollWidth, int hScrollHeight);
-    void DrawLineTrace(QPainter& painter, const std::vector<double>& ys, const Range& view) const;
+    // raster, when given, draws the runs straight into the painter's image.
+    void DrawLineTrace(QPainter& painter, const std::vector<double>& ys, const Range& view,
+                       CTraceRaster* raster) const;
     // Whether X never decreases over the samples (all finite); worked out
     // once after each change of the data.
     bool XAscending() const;
@@ -286,6 +317,10 @@ private:
 
     // Labels laid out for the screen, by text and pixel size.
     std::unordered_map<std::string, QStaticText> m_labelCache;
+
+    // The kept picture of the frame and what it shows.
+    QImage m_frame;
+    FrameKey m_frameKey{};
 
     // DrawBuffered's off-screen image of m_bufferRect.
     QImage m_buffer;

@@ -2,10 +2,12 @@
 // placement of its scroll bars. The traces are PlotChartTraces.cpp's.
 #include <QApplication>
 #include <QFontMetrics>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPagedPaintDevice>
 #include <QScrollBar>
 #include <QStyle>
+#include <cmath>
 
 #include "ui/chart/PlotChart.h"
 
@@ -137,30 +139,113 @@ void CPlotChart::DrawChart(QPainter& painter, const QRect& rc, const QColor& bac
     const bool printing = IsPrinting(device);
     m_printing = printing;
     const int pixelsPerInch = device ? device->logicalDpiY() : 96;
-    const int h = pixelsPerInch * kTitlePoints / 72;
-    const int scrollExtent = ScrollBarExtent();
-    const int w = (m_showVScroll && !printing) ? scrollExtent : 0;
-    const int hScrollHeight = (m_showHScroll && !printing) ? scrollExtent : 0;
-
-    const int left = rc.x();
-    const int top = rc.y();
-    const int right = rc.x() + rc.width();
-    const int bottom = rc.y() + rc.height();
-
-    // 1. The chart's rectangle.
-    painter.setPen(QPen(Qt::black, 0));
-    painter.setBrush(background);
-    painter.drawRect(left, top, rc.width() - 1, rc.height() - 1);
+    FrameLayout layout;
+    layout.h = pixelsPerInch * kTitlePoints / 72;
+    layout.labelHeight = pixelsPerInch * kLabelPoints / 72;
+    layout.scrollExtent = ScrollBarExtent();
+    layout.w = (m_showVScroll && !printing) ? layout.scrollExtent : 0;
+    layout.hScrollHeight = (m_showHScroll && !printing) ? layout.scrollExtent : 0;
+    const int h = layout.h;
 
     // 2, 3. The plot area; never narrower or lower than a pixel, so the
     // pixel-to-value transforms have something to divide by.
-    m_plotTop = top + 3 * h / 2;
-    m_plotBottom = std::max(bottom - 2 * h - hScrollHeight, m_plotTop + 1);
-    m_plotLeft = left + 4 * h;
-    m_plotRight = std::max(right - (m_showPlot2 ? 4 * h : 4 * h / 3) - w, m_plotLeft + 1);
+    m_plotTop = rc.y() + 3 * h / 2;
+    m_plotBottom = std::max(rc.y() + rc.height() - 2 * h - layout.hScrollHeight, m_plotTop + 1);
+    m_plotLeft = rc.x() + 4 * h;
+    m_plotRight = std::max(rc.x() + rc.width() - (m_showPlot2 ? 4 * h : 4 * h / 3) - layout.w, m_plotLeft + 1);
 
-    // 4. Its outline (the background is already there), and the highlight
-    // frame just inside it.
+    // 5. The scroll bars follow the plot on the screen only.
+    if (onScreen && !printing)
+        PlaceScrollBars(rc, layout.w, layout.scrollExtent);
+
+    // 1 to 13: everything but the traces. On a raster device the picture of
+    // these is kept and copied while nothing it shows has changed, as
+    // between two measurements with the same views.
+    if (!printing && CanKeepFrame(painter))
+        DrawKeptFrame(painter, rc, background, layout);
+    else
+        DrawFrame(painter, rc, background, layout);
+
+    // 14.
+    DrawTraces(painter, false);
+    painter.restore();
+}
+
+bool CPlotChart::CanKeepFrame(QPainter& painter)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    const QTransform transform = painter.deviceTransform();
+    // The copy lands on whole pixels only under a whole-pixel shift.
+    return engine && engine->type() == QPaintEngine::Raster && transform.type() <= QTransform::TxTranslate &&
+           transform.dx() == std::floor(transform.dx()) && transform.dy() == std::floor(transform.dy()) &&
+           painter.compositionMode() == QPainter::CompositionMode_SourceOver && painter.opacity() == 1.0;
+}
+
+void CPlotChart::DrawKeptFrame(QPainter& painter, const QRect& rc, const QColor& background, const FrameLayout& layout)
+{
+    const QPaintDevice* device = painter.device();
+    // Drawn on an opaque image of the target's kind, so text is blended the
+    // way it would be on the target.
+    QImage::Format format = QImage::Format_RGB32;
+    if (device && device->devType() == QInternal::Image &&
+        static_cast<const QImage*>(device)->format() == QImage::Format_ARGB32_Premultiplied)
+        format = QImage::Format_ARGB32_Premultiplied;
+    FrameKey key{rc.size(),
+                 format,
+                 background.rgba(),
+                 device ? device->logicalDpiX() : 96,
+                 device ? device->logicalDpiY() : 96,
+                 layout.scrollExtent,
+                 m_title,
+                 m_xTitle,
+                 m_plot1Title,
+                 m_plot2Title,
+                 m_xUnit,
+                 m_xDigits,
+                 m_y1Digits,
+                 m_y2Digits,
+                 m_textColor.rgba(),
+                 m_showPlot1,
+                 m_showPlot2,
+                 m_showHScroll,
+                 m_showVScroll,
+                 m_highlight,
+                 {m_viewX.min, m_viewX.max, m_viewY1.min, m_viewY1.max, m_viewY2.min, m_viewY2.max}};
+    if (m_frame.isNull() || !(key == m_frameKey)) {
+        m_frame = QImage(rc.size(), format);
+        m_frame.setDotsPerMeterX(qRound(key.dpiX / 0.0254));
+        m_frame.setDotsPerMeterY(qRound(key.dpiY / 0.0254));
+        m_frame.fill(background);
+        // The layout is in the target's coordinates.
+        const int plotLeft = m_plotLeft, plotTop = m_plotTop, plotRight = m_plotRight, plotBottom = m_plotBottom;
+        {
+            QPainter framePainter(&m_frame);
+            framePainter.translate(-rc.topLeft());
+            framePainter.setRenderHint(QPainter::Antialiasing, false);
+            DrawFrame(framePainter, rc, background, layout);
+        }
+        m_plotLeft = plotLeft, m_plotTop = plotTop, m_plotRight = plotRight, m_plotBottom = plotBottom;
+        m_frameKey = std::move(key);
+    }
+    // Every pixel of the picture is opaque, so copying it is what drawing
+    // it over the target would give, without the blending.
+    const QPainter::CompositionMode mode = painter.compositionMode();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(rc.topLeft(), m_frame);
+    painter.setCompositionMode(mode);
+}
+
+void CPlotChart::DrawFrame(QPainter& painter, const QRect& rc, const QColor& background, const FrameLayout& layout)
+{
+    const bool printing = m_printing;
+    const int w = layout.w;
+    // 1. The chart's rectangle.
+    painter.setPen(QPen(Qt::black, 0));
+    painter.setBrush(background);
+    painter.drawRect(rc.x(), rc.y(), rc.width() - 1, rc.height() - 1);
+
+    // 4. The plot's outline (the background is already there), and the
+    // highlight frame just inside it.
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(m_plotLeft, m_plotTop, m_plotRight - m_plotLeft - 1, m_plotBottom - m_plotTop - 1);
     if (m_highlight) {
@@ -168,24 +253,20 @@ void CPlotChart::DrawChart(QPainter& painter, const QRect& rc, const QColor& bac
         painter.drawRect(m_plotLeft + 3, m_plotTop + 3, m_plotRight - m_plotLeft - 7, m_plotBottom - m_plotTop - 7);
     }
 
-    // 5. The scroll bars follow the plot on the screen only.
-    if (onScreen && !printing)
-        PlaceScrollBars(rc, w, scrollExtent);
-
     // 6, 7. The chart title.
-    const QFont titleFont = ChartFont(h, painter.device());
-    DrawTarget target{printing, w, 0, 0, ChartFont(pixelsPerInch * kLabelPoints / 72, painter.device()),
+    const QFont titleFont = ChartFont(layout.h, painter.device());
+    DrawTarget target{printing, w, 0, 0, ChartFont(layout.labelHeight, painter.device()),
                       QPen(printing ? QColor(Qt::black) : kScreenGrid, 0, Qt::DotLine)};
     painter.setPen(m_textColor);
     painter.setBrush(Qt::NoBrush);
     painter.setFont(titleFont);
-    const int centre = left + (rc.width() + w) / 2;
+    const int centre = rc.x() + (rc.width() + w) / 2;
     DrawText(painter, m_title, centre, m_plotTop, Vertical::Bottom, Horizontal::Centre);
 
     // 8, 9. The x-axis title under the x labels.
     painter.setFont(target.labelFont);
     const QFontMetrics labelMetrics = painter.fontMetrics();
-    target.xLabelTop = m_plotBottom + 3 + hScrollHeight;
+    target.xLabelTop = m_plotBottom + 3 + layout.hScrollHeight;
     DrawText(painter, m_xTitle, centre, target.xLabelTop + labelMetrics.height(), Vertical::Top,
                 Horizontal::Centre);
     target.halfLabelHeight = labelMetrics.height() / 2;
@@ -196,10 +277,6 @@ void CPlotChart::DrawChart(QPainter& painter, const QRect& rc, const QColor& bac
         DrawPlot1Axis(painter, target);
     if (m_showPlot2)
         DrawPlot2Axis(painter, target);
-
-    // 14.
-    DrawTraces(painter, false);
-    painter.restore();
 }
 
 void CPlotChart::PlaceScrollBars(const QRect& rc, int vScrollWidth, int hScrollHeight)

@@ -9,8 +9,13 @@
 #endif
 
 #include "ui/chart/PlotChart.h"
+#include "ui/chart/TraceRaster.h"
 
 namespace {
+
+// How many samples of a column's run are looked at one by one before the
+// run's end is searched for.
+constexpr int kProbedSamples = 8;
 
 // A printer that cannot show three colours draws every trace in black.
 bool IsMonochromePrinter(QPaintDevice* device)
@@ -31,10 +36,15 @@ QRect CornerRect(int l, int t, int r, int b)
     return QRect(l, t, std::max(r - l - 1, 0), std::max(b - t - 1, 0));
 }
 
-// A polyline built from move-to and line-to steps, drawn in runs.
+// A polyline built from move-to and line-to steps, drawn in runs: straight
+// into the image where the raster can draw the painter's pixels, else
+// through the painter.
 class PolylineRuns {
 public:
-    explicit PolylineRuns(QPainter& painter) : m_painter(painter) { m_points.reserve(4096); }
+    PolylineRuns(QPainter& painter, CTraceRaster* raster) : m_painter(painter), m_raster(raster)
+    {
+        m_points.reserve(4096);
+    }
     ~PolylineRuns() { Flush(); }
     void MoveTo(int x, int y)
     {
@@ -44,13 +54,15 @@ public:
     void LineTo(int x, int y) { m_points.emplace_back(x, y); }
     void Flush()
     {
-        if (m_points.size() >= 2)
-            m_painter.drawPolyline(m_points.data(), static_cast<int>(m_points.size()));
+        const int count = static_cast<int>(m_points.size());
+        if (count >= 2 && !(m_raster && m_raster->Polyline(m_points.data(), count)))
+            m_painter.drawPolyline(m_points.data(), count);
         m_points.clear();
     }
 
 private:
     QPainter& m_painter;
+    CTraceRaster* m_raster;
     std::vector<QPoint> m_points;
 };
 
@@ -189,7 +201,11 @@ void CPlotChart::DrawTraces(QPainter& painter, bool erase)
             DrawBarTrace(painter, ys, view, halfWidth);
         } else {
             painter.setBrush(Qt::NoBrush);
-            DrawLineTrace(painter, ys, view);
+            // The one-pixel screen pen can go straight into an image.
+            std::optional<CTraceRaster> raster;
+            if (penWidth == 0)
+                raster = CTraceRaster::ForPainter(painter, PlotRect(), colour);
+            DrawLineTrace(painter, ys, view, raster ? &*raster : nullptr);
         }
     };
     if (m_showPlot1)
@@ -234,9 +250,10 @@ int CPlotChart::BarHalfWidth() const
 // result is the same as taking the samples one by one, because the pixel of
 // a value is monotonic in it; the cost follows the plot's width plus one
 // comparison per sample.
-void CPlotChart::DrawLineTrace(QPainter& painter, const std::vector<double>& ys, const Range& view) const
+void CPlotChart::DrawLineTrace(QPainter& painter, const std::vector<double>& ys, const Range& view,
+                               CTraceRaster* raster) const
 {
-    PolylineRuns runs(painter);
+    PolylineRuns runs(painter, raster);
     ColumnCollapse trace(runs);
     const PixelAxis toColumn = XAxis();
     const PixelAxis toRow = YAxis(view);
@@ -257,20 +274,26 @@ void CPlotChart::DrawLineTrace(QPainter& painter, const std::vector<double>& ys,
     int i = 0;
     while (i < m_count) {
         const int column = toColumn(xs[i]);
-        // The end of the column's run: gallop, then bisect.
+        // The end of the column's run: a few samples one by one (a record
+        // of a few samples per column), then gallop and bisect.
         int inside = i;
-        int step = 1;
-        while (inside + step < m_count && toColumn(xs[inside + step]) == column) {
-            inside += step;
-            step *= 2;
-        }
-        int outside = std::min(inside + step, m_count);
-        while (outside - inside > 1) {
-            const int middle = inside + (outside - inside) / 2;
-            if (toColumn(xs[middle]) == column)
-                inside = middle;
-            else
-                outside = middle;
+        const int probeEnd = std::min(i + kProbedSamples, m_count);
+        while (inside + 1 < probeEnd && toColumn(xs[inside + 1]) == column)
+            ++inside;
+        if (inside + 1 == probeEnd) {
+            int step = 1;
+            while (inside + step < m_count && toColumn(xs[inside + step]) == column) {
+                inside += step;
+                step *= 2;
+            }
+            int outside = std::min(inside + step, m_count);
+            while (outside - inside > 1) {
+                const int middle = inside + (outside - inside) / 2;
+                if (toColumn(xs[middle]) == column)
+                    inside = middle;
+                else
+                    outside = middle;
+            }
         }
         const int end = inside + 1;
         double lowest = 0;
