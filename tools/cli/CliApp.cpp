@@ -7,6 +7,7 @@
 #include "CliArguments.h"
 #include "CliCommand.h"
 #include "DetectCommand.h"
+#include "LogCommand.h"
 #include "MeasureCommands.h"
 #include "cli/FileCommands.h"
 #include "SourceCommands.h"
@@ -138,6 +139,7 @@ const CommandTable& Commands()
         };
         AddMeasureCommands(table);
         AddDetectCommand(table);
+        AddLogCommand(table);
         return table;
     }();
     return commands;

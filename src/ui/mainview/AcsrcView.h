@@ -37,6 +37,7 @@
 #include <string>
 
 #include "ui/chart/PlotChart.h"
+#include "ui/mainview/MeasurementLog.h"
 #include "ui/mainview/MeasurementModel.h"
 
 class CACPowerSource;
@@ -180,6 +181,11 @@ public:
     void OnFilePrintPreview();
     void OnFilePrintSetup();
 
+    // The logs and exports (AcsrcViewLogs.cpp): a chart's samples, and the
+    // header block of the waveform log from the panel's values.
+    static WaveformTable ChartTable(const CPlotChart& chart);
+    WaveformLogHeader WaveformHeader() const;
+
 signals:
     // The I/O configuration command. The original posted it to the main
     // window, so connect it queued.
@@ -263,6 +269,10 @@ private:
     void SyncOtherChart(const CPlotChart& active);
     void ShowContextMenu(const QPoint& globalPos);
     QPrinter& Printer();
+    // After a measurement: the line of the measurement log, and a chart's
+    // waveforms into the waveform log.
+    void LogMeasurement();
+    void LogWaveforms(const CPlotChart& chart, int mask);
 
     CKestrixDoc& m_doc;
     int m_viewId = 0;
@@ -299,4 +309,7 @@ private:
     // Where the charts were drawn when both are shown.
     QRect m_chartAreaA;
     QRect m_chartAreaB;
+    // Which scalars the present measurement has read, for its log line.
+    bool m_mainScalarsRead = false;
+    bool m_externalScalarsRead = false;
 };
