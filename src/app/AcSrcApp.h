@@ -16,6 +16,7 @@
 class CACsrcView;
 class CCommandViewerController;
 class CMainFrame;
+class CSetupCommands;
 class QtIoConfigurationDialog;
 
 class CAcSrcApp : public QObject {
@@ -67,4 +68,5 @@ private:
     CACsrcView* m_view = nullptr; // owned by the frame
     // Declared after the frame, so the viewer goes before its owner.
     std::unique_ptr<CCommandViewerController> m_commandViewer;
+    CSetupCommands* m_setupCommands = nullptr; // owned by the frame
 };
