@@ -2,6 +2,9 @@
 
 #include <QLineEdit>
 
+#include "instrument/AcPowerSource.h"
+#include "io/AcSrcException.h"
+#include "io/IoStatus.h"
 #include "platform/Format.h"
 #include "platform/Prompt.h"
 
@@ -48,4 +51,15 @@ bool TakeInt(QLineEdit* field, int minimum, int maximum, int& value)
     }
     value = typed;
     return true;
+}
+
+void ThrowOnTransferFailure(CACPowerSource& source, int status)
+{
+    if (status != IO_OK && status != SRC_OUT_OF_LIMITS)
+        throw CAcSrcException(status, source.Session().GetLastErrorText());
+}
+
+void ReportFailure(const char* context)
+{
+    ToAcSrcException(std::current_exception(), context).ReportError();
 }

@@ -17,3 +17,13 @@ std::string IntRangeMessage(int minimum, int maximum);
 
 // A number as the fields show it: reads back as the same double.
 std::string FieldText(double value);
+
+class CACPowerSource;
+
+// A setter's status as the dialogs treat it: a failed transfer (anything
+// but success and the driver's own limit refusal) is thrown as a
+// CAcSrcException with the session's error text.
+void ThrowOnTransferFailure(CACPowerSource& source, int status);
+// Inside a catch block: the failure with the context in front, in the
+// exception's own message box.
+void ReportFailure(const char* context);
