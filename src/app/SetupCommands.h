@@ -16,6 +16,11 @@ public:
     explicit CSetupCommands(CAcSrcApp& app);
 
     void OnConfigMeasurements();
+    void OnRatings();
+    void OnUserLimits();
+    void OnOutputControl();
+    void OnOutputImpedance();
+    void OnFrequencyModulation();
 
 private:
     QMenu* FindMenu(const QString& title) const;
