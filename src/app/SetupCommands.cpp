@@ -22,6 +22,21 @@ CSetupCommands::CSetupCommands(CAcSrcApp& app) : QObject(&app.MainFrame()), m_ap
     }
     connect(&m_app.View(), &CACsrcView::MeasurementConfigRequested, this, &CSetupCommands::OnConfigMeasurements);
 
+    m_exports = std::make_unique<CViewExports>(m_app.View(), m_app.Document());
+    if (QMenu* file = FindMenu(QStringLiteral("&File"))) {
+        // Before the print commands.
+        QAction* before = file->actions().size() > 4 ? file->actions().at(4) : nullptr;
+        auto* save = new QAction(QStringLiteral("Save &Waveform..."), file);
+        file->insertAction(before, save);
+        connect(save, &QAction::triggered, this, [this] { m_exports->OnSaveWaveform(); });
+        connect(file, &QMenu::aboutToShow, this, [this, save] { save->setEnabled(m_exports->CanSaveWaveform()); });
+    }
+    QMenu* view = FindMenu(QStringLiteral("&View"));
+    auto* edit = new QMenu(QStringLiteral("&Edit"), &m_app.MainFrame());
+    QAction* copy = edit->addAction(QStringLiteral("&Copy"), this, [this] { m_exports->OnCopy(); });
+    copy->setShortcuts({QKeySequence(QStringLiteral("Ctrl+C")), QKeySequence(QStringLiteral("Ctrl+Insert"))});
+    m_app.MainFrame().menuBar()->insertMenu(view ? view->menuAction() : nullptr, edit);
+
     if (QMenu* source = FindMenu(QStringLiteral("&Source"))) {
         source->addSeparator();
         source->addAction(QStringLiteral("&Ratings..."), this, &CSetupCommands::OnRatings);

@@ -5,6 +5,9 @@
 // enabled by the connected source's capabilities each time the menu opens.
 
 #include <QObject>
+#include <memory>
+
+#include "ui/mainview/ViewExports.h"
 
 class CAcSrcApp;
 class QAction;
@@ -26,4 +29,5 @@ private:
     QMenu* FindMenu(const QString& title) const;
 
     CAcSrcApp& m_app;
+    std::unique_ptr<CViewExports> m_exports;
 };

@@ -1,0 +1,101 @@
+// Copy and Save Waveform on the main view of the simulated source: the
+// clipboard's image and SVG of the active chart, the text and Mathcad files,
+// and a file that cannot be written.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QMimeData>
+#include <fstream>
+
+#include "GuiTestApplication.h"
+#include "ScopedWorkingDirectory.h"
+#include "ScriptedPrompt.h"
+#include "app/InstrumentFactory.h"
+#include "app/KestrixDoc.h"
+#include "platform/Clock.h"
+#include "platform/Profile.h"
+#include "ui/mainview/AcsrcView.h"
+#include "ui/mainview/ViewExports.h"
+
+namespace {
+
+std::vector<std::string> FileLines(const std::string& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class ViewExports : public testing::Test {
+protected:
+    ViewExports()
+    {
+        GuiTestApplication();
+        m_doc.NewDocument(true, nullptr);
+        m_doc.Instrument().Open();
+        m_doc.Settings().mainMeasurementMask = MM_VOLT_AC | MM_VOLT_WAVEFORM | MM_CURR_WAVEFORM;
+        m_view = std::make_unique<CACsrcView>(m_doc);
+        m_view->resize(1000, 600);
+        m_view->show();
+        m_view->OnInitialUpdate();
+    }
+
+    ScopedWorkingDirectory m_folder;
+    ScopedEnvironment m_dataDir{"ACSRC_DATA_DIR", ACSRC_BUILD_DATA_DIR};
+    FakeClock m_clock;
+    ScopedService<Clock> m_clockScope{m_clock};
+    MemoryProfile m_profile;
+    ScopedService<Profile> m_profileScope{m_profile};
+    ScopedScriptedPrompt m_prompt;
+    CKestrixDoc m_doc{&MakeInstrument};
+    std::unique_ptr<CACsrcView> m_view;
+};
+
+TEST_F(ViewExports, CopyPutsTheActiveChartOnTheClipboardAsImageAndSvg)
+{
+    CViewExports exports(*m_view, m_doc);
+    ASSERT_TRUE(exports.OnCopy());
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    const QImage image = qvariant_cast<QImage>(data->imageData());
+    EXPECT_EQ(image.size(), QSize(500, 350));
+    EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32), CViewExports::ChartImage(m_view->ChartA()));
+    const QByteArray svg = data->data(QStringLiteral("image/svg+xml"));
+    EXPECT_TRUE(svg.contains("<svg"));
+    EXPECT_TRUE(svg.contains("viewBox=\"0 0 500 350\""));
+    EXPECT_TRUE(svg.contains("<title>Output vs Time</title>"));
+    EXPECT_TRUE(m_prompt.Messages().empty());
+}
+
+TEST_F(ViewExports, SaveWaveformWritesTextWithHeaderOrMathcadRowsOnly)
+{
+    CViewExports exports(*m_view, m_doc);
+    EXPECT_TRUE(exports.CanSaveWaveform());
+    const size_t rows = static_cast<size_t>(m_view->ChartA().GetCount());
+    ASSERT_GT(rows, 10u);
+
+    ASSERT_TRUE(exports.SaveWaveform("waveform.txt", true));
+    auto lines = FileLines("waveform.txt");
+    ASSERT_EQ(lines.size(), 10 + rows + 1);
+    EXPECT_EQ(lines[9], "< Time  >,<Voltage>,<Current>");
+    EXPECT_EQ(lines.back(), "");
+
+    // Saved again under the same name: truncated, not appended.
+    ASSERT_TRUE(exports.SaveWaveform("waveform.txt", false));
+    lines = FileLines("waveform.txt");
+    ASSERT_EQ(lines.size(), rows + 1);
+    EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), ','), 2);
+
+    EXPECT_FALSE(exports.SaveWaveform("no/such/folder/w.prn", false));
+    EXPECT_EQ(m_prompt.Texts(), std::vector<std::string>{
+                                    "Unable to write the waveform to \"no/such/folder/w.prn\".\nNo such file or directory"});
+
+    m_doc.Settings().mainMeasurementMask = MM_VOLT_HARMONICS;
+    EXPECT_FALSE(exports.CanSaveWaveform());
+}
+
+} // namespace
