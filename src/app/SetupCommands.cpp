@@ -35,6 +35,7 @@ CSetupCommands::CSetupCommands(CAcSrcApp& app) : QObject(&app.MainFrame()), m_ap
     auto* edit = new QMenu(QStringLiteral("&Edit"), &m_app.MainFrame());
     QAction* copy = edit->addAction(QStringLiteral("&Copy"), this, [this] { m_exports->OnCopy(); });
     copy->setShortcuts({QKeySequence(QStringLiteral("Ctrl+C")), QKeySequence(QStringLiteral("Ctrl+Insert"))});
+    edit->addAction(QStringLiteral("Send to &Spreadsheet"), this, [this] { m_exports->OnSendToSpreadsheet(); });
     m_app.MainFrame().menuBar()->insertMenu(view ? view->menuAction() : nullptr, edit);
 
     if (QMenu* source = FindMenu(QStringLiteral("&Source"))) {

@@ -12,6 +12,8 @@
 #include "GuiTestApplication.h"
 #include "ScopedWorkingDirectory.h"
 #include "ScriptedPrompt.h"
+#include "ShellCommand.h"
+#include "platform/Format.h"
 #include "app/InstrumentFactory.h"
 #include "app/KestrixDoc.h"
 #include "platform/Clock.h"
@@ -96,6 +98,41 @@ TEST_F(ViewExports, SaveWaveformWritesTextWithHeaderOrMathcadRowsOnly)
 
     m_doc.Settings().mainMeasurementMask = MM_VOLT_HARMONICS;
     EXPECT_FALSE(exports.CanSaveWaveform());
+}
+
+} // namespace
+
+namespace {
+
+std::string Unzipped(const std::string& archive, const std::string& member)
+{
+    return RunShellCommand("unzip -p '" + archive + "' '" + member + "'").output;
+}
+
+TEST_F(ViewExports, TheWorkbookHoldsTheHeadersDataScalarsAndAChartWithTheDisplaysAxes)
+{
+    CViewExports exports(*m_view, m_doc);
+    ASSERT_TRUE(exports.WriteWorkbook("chart.xlsx"));
+    const std::string strings = Unzipped("chart.xlsx", "xl/sharedStrings.xml");
+    for (const char* text : {"<t>Time</t>", "<t>Voltage (V)</t>", "<t>Current (A)</t>"})
+        EXPECT_NE(strings.find(text), std::string::npos) << text;
+    const std::string sheet = Unzipped("chart.xlsx", "xl/worksheets/sheet1.xml");
+    // Headers in A1 to C1, numbers from row 2, the scalar texts from E22.
+    for (const char* cell : {"<c r=\"A1\" t=\"s\">", "<c r=\"B1\" t=\"s\">", "<c r=\"C1\" t=\"s\">", "<c r=\"A2\"><v>",
+                             "<c r=\"B2\"><v>", "<c r=\"C2\"><v>", "<c r=\"E22\" t=\"s\">"})
+        EXPECT_NE(sheet.find(cell), std::string::npos) << cell;
+
+    double x0, x1, y0, y1;
+    m_view->ChartA().GetView(x0, x1, y0, y1);
+    const std::string chart = Unzipped("chart.xlsx", "xl/charts/chart1.xml");
+    EXPECT_NE(chart.find("<c:scatterChart>"), std::string::npos);
+    for (const std::string& setting :
+         {Format("<c:max val=\"%.16g\"/>", y1), Format("<c:min val=\"%.16g\"/>", y0),
+          Format("<c:majorUnit val=\"%.16g\"/>", (y1 - y0) / 6), Format("<c:max val=\"%.16g\"/>", x1),
+          std::string("<c:numFmt formatCode=\"0.00000\" sourceLinked=\"0\"/>"),
+          std::string("<c:numFmt formatCode=\"0.000\" sourceLinked=\"0\"/>"), std::string("FF0000"),
+          std::string("0000FF")})
+        EXPECT_NE(chart.find(setting), std::string::npos) << setting;
 }
 
 } // namespace

@@ -3,6 +3,11 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QFileDialog>
 #include <QImage>
 #include <QMimeData>
@@ -15,6 +20,7 @@
 #include "app/KestrixDoc.h"
 #include "platform/Format.h"
 #include "platform/Prompt.h"
+#include "platform/Progress.h"
 #include "ui/mainview/AcsrcView.h"
 
 namespace {
@@ -120,4 +126,78 @@ bool CViewExports::SaveWaveform(const QString& path, bool withHeader)
         return false;
     }
     return true;
+}
+
+// ---- the spreadsheet ----
+
+ExportedChart CViewExports::ExportOf(const CPlotChart& chart, int type, int rows)
+{
+    ExportedChart exported;
+    exported.type = type;
+    if (type == EXPORT_NONE)
+        return exported;
+    exported.title = chart.GetTitle();
+    exported.xTitle = chart.GetAxisText(0);
+    exported.yTitle = type == EXPORT_CURRENT ? chart.GetAxisText(2) : chart.GetAxisText(1);
+    if (type == EXPORT_CURRENT || type == EXPORT_VOLTAGE_CURRENT)
+        exported.y2Title = chart.GetAxisText(2);
+    chart.GetView(exported.x0, exported.x1, exported.y0, exported.y1);
+    double x0, x1;
+    chart.GetView2(x0, x1, exported.y20, exported.y21);
+    if (type == EXPORT_CURRENT) {
+        exported.y0 = exported.y20;
+        exported.y1 = exported.y21;
+    }
+    const int count = std::min(rows, chart.GetCount());
+    for (int i = 0; i < count; ++i) {
+        exported.x.push_back(chart.GetX(i));
+        exported.y.push_back(type == EXPORT_CURRENT ? chart.GetY2(i) : chart.GetY(i));
+        if (type == EXPORT_VOLTAGE_CURRENT)
+            exported.y2.push_back(chart.GetY2(i));
+    }
+    return exported;
+}
+
+bool CViewExports::WriteWorkbook(const QString& path)
+{
+    const int typeA = ExportTypeOf(m_doc.Settings().mainMeasurementMask, m_doc.HasFrequencyLabels());
+    // Chart B labels its harmonics with their numbers.
+    const int typeB = ExportTypeOf(m_doc.Settings().externalMeasurementMask, false);
+    auto rows = [this](int type) { return type <= EXPORT_VOLTAGE_CURRENT ? m_view.KeptPointCount() : 51; };
+    const ExportedChart a = ExportOf(m_view.ChartA(), typeA, rows(typeA));
+    const ExportedChart b = ExportOf(m_view.ChartB(), typeB, rows(typeB));
+    const std::vector<std::string> texts =
+        PanelTexts(m_doc.Settings().mainMeasurementMask, m_view.MainResults(),
+                   m_doc.Settings().externalMeasurementMask, m_view.ExternalResults());
+    std::string error;
+    const std::string name = path.toLocal8Bit().toStdString();
+    if (!WriteExcelWorkbook(name, a, b, texts, error)) {
+        ShowPrompt(Format("Unable to write the workbook \"%s\": %s", name.c_str(), error.c_str()), PromptIcon::Error);
+        return false;
+    }
+    return true;
+}
+
+QString CViewExports::OnSendToSpreadsheet()
+{
+    const int typeA = ExportTypeOf(m_doc.Settings().mainMeasurementMask, m_doc.HasFrequencyLabels());
+    const int typeB = ExportTypeOf(m_doc.Settings().externalMeasurementMask, false);
+    if (typeA == EXPORT_NONE && typeB == EXPORT_NONE)
+        return {};
+    BusyCursor busy;
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    folder += QStringLiteral("/acsrc");
+    QDir().mkpath(folder);
+    const QString path =
+        folder + QStringLiteral("/chart-%1.xlsx").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    if (!WriteWorkbook(path))
+        return {};
+    emit m_view.StatusTextChanged(QStringLiteral("Workbook saved as %1").arg(path));
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        ShowPrompt(Format("No application could open the workbook. It was saved as \"%s\".",
+                          path.toLocal8Bit().constData()),
+                   PromptIcon::Warning);
+    return path;
 }

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include "ui/mainview/ExcelChartExport.h"
+
 class CACsrcView;
 class CKestrixDoc;
 class CPlotChart;
@@ -27,6 +29,17 @@ public:
     void OnSaveWaveform();
     // Writes the file (truncating); false with the file error shown.
     bool SaveWaveform(const QString& path, bool withHeader);
+
+    // The workbook's part for a display chart of the given type.
+    static ExportedChart ExportOf(const CPlotChart& chart, int type, int rows);
+    // Writes the workbook of what the display shows into path; false with
+    // the message shown.
+    bool WriteWorkbook(const QString& path);
+    // Send to spreadsheet: the workbook in the user's documents folder
+    // (acsrc/chart-DATE-TIME.xlsx), opened with the desktop's spreadsheet
+    // application; the path goes to the status bar. Returns the path, empty
+    // when nothing was exported.
+    QString OnSendToSpreadsheet();
 
 private:
     CACsrcView& m_view;
