@@ -145,3 +145,30 @@ TEST_F(CliLog, ALogAnotherProgramIsWritingIsNotWrittenAndTheToolSaysSo)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CliLog, ExportXlsxWritesTheWorkbookOfOneMeasurement)
+{
+    const CliRun run = RunTool({"--simulator", "export-xlsx", "--mask", "600003", "m.xlsx"});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    const std::string strings = RunShellCommand("unzip -p m.xlsx xl/sharedStrings.xml").output;
+    for (const char* text : {"<t>Time</t>", "<t>Voltage (V)</t>", "<t>Current (A)</t>", "<t>Vac  120.000V</t>"})
+        EXPECT_NE(strings.find(text), std::string::npos) << text;
+    const std::string chart = RunShellCommand("unzip -p m.xlsx xl/charts/chart1.xml").output;
+    EXPECT_NE(chart.find("<c:scatterChart>"), std::string::npos);
+    EXPECT_NE(chart.find("<c:numFmt formatCode=\"0.00000\" sourceLinked=\"0\"/>"), std::string::npos);
+
+    const CliRun harmonics = RunTool({"--simulator", "export-xlsx", "--mask", "800000", "h.xlsx"});
+    ASSERT_EQ(harmonics.exit, 0) << harmonics.err;
+    const std::string bars = RunShellCommand("unzip -p h.xlsx xl/charts/chart1.xml").output;
+    EXPECT_NE(bars.find("<c:barChart>"), std::string::npos);
+    EXPECT_NE(bars.find("<c:numFmt formatCode=\"0.0\" sourceLinked=\"0\"/>"), std::string::npos);
+
+    EXPECT_EQ(RunTool({"--simulator", "export-xlsx", "--mask", "xyz", "bad.xlsx"}).exit, 2);
+    const CliRun unwritable = RunTool({"--simulator", "export-xlsx", "no/such/folder/m.xlsx"});
+    EXPECT_EQ(unwritable.exit, 1);
+    EXPECT_EQ(unwritable.err.rfind("acsrc-cli: cannot write \"no/such/folder/m.xlsx\": ", 0), 0u) << unwritable.err;
+}
+
+} // namespace

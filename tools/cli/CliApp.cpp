@@ -7,6 +7,7 @@
 #include "CliArguments.h"
 #include "CliCommand.h"
 #include "DetectCommand.h"
+#include "ExportXlsxCommand.h"
 #include "LogCommand.h"
 #include "MeasureCommands.h"
 #include "cli/FileCommands.h"
@@ -140,6 +141,7 @@ const CommandTable& Commands()
         AddMeasureCommands(table);
         AddDetectCommand(table);
         AddLogCommand(table);
+        AddExportXlsxCommand(table);
         return table;
     }();
     return commands;
