@@ -99,7 +99,8 @@ void COutputControlDlg::CreateControls()
     m_powerOn = new QCheckBox(QStringLiteral("Recall state 0 at power-on"), states);
     stateGrid->addWidget(new QLabel(QStringLiteral("State"), states), 0, 0);
     stateGrid->addWidget(m_stateEdit, 0, 1);
-    stateGrid->addWidget(m_stateSpin, 0, 2);
+    stateGrid->addWidget(m_stateSpin, 0, 2, Qt::AlignVCenter);
+    m_stateEdit->setMaximumWidth(60);
     stateGrid->addWidget(m_store, 0, 3);
     stateGrid->addWidget(m_recall, 0, 4);
     stateGrid->addWidget(m_powerOn, 1, 0, 1, 5);
