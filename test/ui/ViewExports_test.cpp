@@ -133,6 +133,25 @@ TEST_F(ViewExports, TheWorkbookHoldsTheHeadersDataScalarsAndAChartWithTheDisplay
           std::string("<c:numFmt formatCode=\"0.000\" sourceLinked=\"0\"/>"), std::string("FF0000"),
           std::string("0000FF")})
         EXPECT_NE(chart.find(setting), std::string::npos) << setting;
+
+    // The current on the secondary axis: its own scatter group on a hidden
+    // category axis and a value axis on the right with plot 2's range.
+    double y20, y21;
+    m_view->ChartA().GetView2(x0, x1, y20, y21);
+    const size_t secondGroup = chart.find("<c:scatterChart>", chart.find("</c:scatterChart>"));
+    ASSERT_NE(secondGroup, std::string::npos);
+    EXPECT_NE(chart.find("<c:axId val=\"73010001\"/><c:axId val=\"73010002\"/></c:scatterChart>"), std::string::npos);
+    const size_t rightAxis = chart.find("<c:axPos val=\"r\"/>");
+    ASSERT_NE(rightAxis, std::string::npos);
+    const std::string secondary = chart.substr(chart.rfind("<c:valAx>", rightAxis));
+    for (const std::string& setting :
+         {Format("<c:max val=\"%.16g\"/><c:min val=\"%.16g\"/>", y21, y20),
+          Format("<c:majorUnit val=\"%.16g\"/>", (y21 - y20) / 6), std::string("<a:t>Current (A)</a:t>"),
+          std::string("<c:crosses val=\"max\"/>"), std::string("<c:numFmt formatCode=\"0.00000\" sourceLinked=\"0\"/>")})
+        EXPECT_NE(secondary.find(setting), std::string::npos) << setting;
+    // The first group keeps only the voltage.
+    const std::string firstGroup = chart.substr(0, secondGroup);
+    EXPECT_EQ(firstGroup.find("<c:ser>", firstGroup.find("<c:ser>") + 1), std::string::npos);
 }
 
 } // namespace

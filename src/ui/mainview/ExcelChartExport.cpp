@@ -4,7 +4,10 @@
 
 #include <cmath>
 
+#include "platform/Format.h"
+
 #include "ui/mainview/MeasurementModel.h"
+#include "ui/mainview/WorkbookSecondaryAxis.h"
 
 namespace {
 
@@ -166,6 +169,18 @@ bool WriteExcelWorkbook(const std::string& path, const ExportedChart& chartA, co
     if (result != LXW_NO_ERROR) {
         error = lxw_strerror(result);
         return false;
+    }
+    // The current of a voltage and current chart on its own axis.
+    int part = 0;
+    for (const ExportedChart* chart : {&chartA, &chartB}) {
+        if (chart->type == EXPORT_NONE)
+            continue;
+        ++part;
+        if (chart->type != EXPORT_VOLTAGE_CURRENT)
+            continue;
+        const SecondaryAxis axis{chart->y20, chart->y21, (chart->y21 - chart->y20) / kDivisions, chart->y2Title};
+        if (!RewriteChartPart(path, Format("xl/charts/chart%d.xml", part), axis, error))
+            return false;
     }
     return true;
 }

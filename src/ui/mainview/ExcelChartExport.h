@@ -5,10 +5,8 @@
 // display chart (scatter with lines for waveforms, columns for harmonics)
 // with the display's axis ranges, six major units, number formats, dotted
 // gridlines, titles and colours, and the panel's scalar texts from E22 down.
-//
-// The workbook library of the platform has no secondary value axis: with
-// voltage and current on one chart the current series goes on the primary
-// axis in red, and its axis range and title are those of the voltage.
+// With voltage and current on one chart the current series is drawn in red on
+// a secondary value axis with its own range and title.
 
 #include <string>
 #include <vector>
