@@ -31,10 +31,12 @@ COutputImpedanceDlg::COutputImpedanceDlg(CACPowerSource& source, QWidget* parent
     setWindowTitle(QStringLiteral("Output Impedance"));
     auto* layout = new QGridLayout(this);
     m_enable = new QCheckBox(QStringLiteral("Enable Impedance Control"), this);
-    m_real = new QLineEdit(this);
-    m_reactive = new QLineEdit(this);
+    // The spins come first so they go first: a spin filters its field's
+    // events and must not see the field's own destruction.
     m_realSpin = new CNumericSpin(this);
     m_reactiveSpin = new CNumericSpin(this);
+    m_real = new QLineEdit(this);
+    m_reactive = new QLineEdit(this);
     layout->addWidget(m_enable, 0, 0, 1, 4);
     layout->addWidget(new QLabel(QStringLiteral("Real Impedance"), this), 1, 0);
     layout->addWidget(m_real, 1, 1);
