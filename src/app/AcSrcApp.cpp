@@ -7,6 +7,7 @@
 
 #include "app/InstrumentFactory.h"
 #include "app/MainFrame.h"
+#include "app/SetupCommands.h"
 #include "io/IoConfigDlg.h"
 #include "transient/TransientEditorDlg.h"
 #include "ui/mainview/AcsrcView.h"
@@ -38,6 +39,7 @@ void CAcSrcApp::InitInstance(const QString& fileToOpen)
                 frame->SetOutputPane(outputOn);
             });
     connect(m_view, &CACsrcView::StatusTextChanged, m_frame.get(), &CMainFrame::SetStatusText);
+    m_setupCommands = new CSetupCommands(*this);
     // The instrument's ShowCommandLog opens the one command viewer; it
     // keeps its place in the document.
     m_commandViewer = std::make_unique<CCommandViewerController>(

@@ -17,6 +17,7 @@
 class CACsrcView;
 class CCommandViewerController;
 class CMainFrame;
+class CSetupCommands;
 class QtIoConfigurationDialog;
 class CTransientEditorDlg;
 
@@ -80,4 +81,5 @@ private:
     std::unique_ptr<CCommandViewerController> m_commandViewer;
     bool m_startedForAutomation = false;
     QPointer<CTransientEditorDlg> m_transientEditor;
+    CSetupCommands* m_setupCommands = nullptr; // owned by the frame
 };

@@ -63,6 +63,8 @@ bool CKestrixDoc::NewDocument(bool simulated, IoConfigurationDialog* dialog)
     m_settings.incrementE = 0.1;
     m_settings.peakCurrentIncrement = 0.1;
     m_settings.updateRate = 5;
+    m_measurementLog.reset();
+    m_waveformLog.reset();
     ReplaceInstrument(simulated);
     if (simulated)
         return true;
@@ -92,6 +94,7 @@ CKestrixDoc::LoadResult CKestrixDoc::LoadFile(const std::string& path)
         if (m_instrument)
             m_instrument->Close();
         m_settings = std::move(settings);
+        RecreateLogs();
         m_instrument = std::move(instrument);
         m_pathName = path;
         m_modified = false;
@@ -182,4 +185,45 @@ void CKestrixDoc::UpdateAllViews(int hint)
     const auto views = m_views;
     for (const auto& [id, view] : views)
         view(hint);
+}
+
+// ---- logs ----
+
+void CKestrixDoc::RecreateLogs()
+{
+    auto recreate = [](std::unique_ptr<CLogFile>& log, const std::string& path) {
+        log = path.empty() ? nullptr : std::make_unique<CLogFile>(path);
+    };
+    recreate(m_measurementLog, m_settings.measurementLogPath);
+    recreate(m_waveformLog, m_settings.waveformLogPath);
+}
+
+namespace {
+
+void ConfigureLog(std::unique_ptr<CLogFile>& log, std::string& storedPath, bool enabled, const std::string& path)
+{
+    if (!enabled || path.empty()) {
+        log.reset();
+        storedPath.clear();
+        return;
+    }
+    // The same path keeps the object; with no object yet (a new document
+    // drops them but keeps the paths), checking the box with the path it
+    // showed makes logging work again.
+    if (path == storedPath && log)
+        return;
+    storedPath = path;
+    log = std::make_unique<CLogFile>(path);
+}
+
+} // namespace
+
+void CKestrixDoc::ConfigureMeasurementLog(bool enabled, const std::string& path)
+{
+    ConfigureLog(m_measurementLog, m_settings.measurementLogPath, enabled, path);
+}
+
+void CKestrixDoc::ConfigureWaveformLog(bool enabled, const std::string& path)
+{
+    ConfigureLog(m_waveformLog, m_settings.waveformLogPath, enabled, path);
 }

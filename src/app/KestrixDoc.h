@@ -13,6 +13,7 @@
 #include "app/IoConfiguration.h"
 #include "app/UpdateHints.h"
 #include "instrument/AcPowerSource.h"
+#include "platform/LogFile.h"
 
 class CKestrixDoc {
 public:
@@ -90,6 +91,17 @@ public:
     // limits is not sent and the rest goes on; false only when a transfer
     // fails. Then the views read the output settings back (HINT_OUTPUT).
     bool SetOutput(double volts, double amps, int on);
+    // The two logs (Part of the measurement configuration): an object is
+    // present while that logging is enabled; the file is opened only while a
+    // writer writes. Null when logging is off.
+    CLogFile* OpenMeasurementLog() { return m_measurementLog.get(); }
+    CLogFile* OpenWaveformLog() { return m_waveformLog.get(); }
+    // The configuration's rule: disabled drops the object and forgets the
+    // path; enabled with another path (or with no object yet) stores the
+    // path and makes a new object; enabled with the same path keeps the
+    // object as it is.
+    void ConfigureMeasurementLog(bool enabled, const std::string& path);
+    void ConfigureWaveformLog(bool enabled, const std::string& path);
 
     // Views subscribe to the update hints.
     using View = std::function<void(int hint)>;
@@ -99,6 +111,8 @@ public:
 
 private:
     void ReplaceInstrument(bool simulated);
+    // A log object for each stored path (after a file was read).
+    void RecreateLogs();
 
     InstrumentFactory m_factory;
     DocumentSettings m_settings;
@@ -112,5 +126,7 @@ private:
     std::string m_transientPath;
     std::array<int, 4> m_transientTableRect{};
     std::vector<std::pair<int, View>> m_views;
+    std::unique_ptr<CLogFile> m_measurementLog;
+    std::unique_ptr<CLogFile> m_waveformLog;
     int m_nextViewId = 1;
 };

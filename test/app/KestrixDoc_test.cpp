@@ -121,6 +121,51 @@ TEST(KestrixDoc, SimulatedFlagRecreatesSimulatorOnLoad)
     EXPECT_EQ(reread.Settings(), doc.Settings());
 }
 
+TEST(KestrixDoc, LogObjectsFollowTheStoredPathsAndTheConfiguration)
+{
+    ScopedScriptedPrompt prompt;
+    TempDir dir;
+    WriteBytes(dir.File("a.set"), HandBuiltFile());
+    CKestrixDoc doc(Factory());
+    EXPECT_EQ(doc.OpenMeasurementLog(), nullptr);
+    ASSERT_EQ(doc.LoadFile(dir.File("a.set")), CKestrixDoc::LoadResult::Loaded);
+    // The file names a measurement log and no waveform log.
+    ASSERT_NE(doc.OpenMeasurementLog(), nullptr);
+    EXPECT_EQ(doc.OpenMeasurementLog()->Path(), "/tmp/a.mlg");
+    EXPECT_EQ(doc.OpenWaveformLog(), nullptr);
+
+    // The same path keeps the object; another makes a new one.
+    CLogFile* kept = doc.OpenMeasurementLog();
+    doc.ConfigureMeasurementLog(true, "/tmp/a.mlg");
+    EXPECT_EQ(doc.OpenMeasurementLog(), kept);
+    doc.ConfigureMeasurementLog(true, dir.File("m.mlg"));
+    ASSERT_NE(doc.OpenMeasurementLog(), nullptr);
+    EXPECT_EQ(doc.OpenMeasurementLog()->Path(), dir.File("m.mlg"));
+    EXPECT_EQ(doc.Settings().measurementLogPath, dir.File("m.mlg"));
+
+    // Unchecking forgets the path.
+    doc.ConfigureWaveformLog(true, dir.File("w.wlg"));
+    ASSERT_NE(doc.OpenWaveformLog(), nullptr);
+    doc.ConfigureWaveformLog(false, dir.File("w.wlg"));
+    EXPECT_EQ(doc.OpenWaveformLog(), nullptr);
+    EXPECT_EQ(doc.Settings().waveformLogPath, "");
+
+    // A new document drops the objects and keeps the paths; checking the
+    // box again with the same path brings logging back.
+    doc.NewDocument(true, nullptr);
+    EXPECT_EQ(doc.OpenMeasurementLog(), nullptr);
+    EXPECT_EQ(doc.Settings().measurementLogPath, dir.File("m.mlg"));
+    doc.ConfigureMeasurementLog(true, dir.File("m.mlg"));
+    EXPECT_NE(doc.OpenMeasurementLog(), nullptr);
+    // Saved and read back, the path makes the object again.
+    ASSERT_TRUE(doc.SaveFile(dir.File("b.set")));
+    CKestrixDoc reread(Factory());
+    ASSERT_EQ(reread.LoadFile(dir.File("b.set")), CKestrixDoc::LoadResult::Loaded);
+    ASSERT_NE(reread.OpenMeasurementLog(), nullptr);
+    EXPECT_EQ(reread.OpenMeasurementLog()->Path(), dir.File("m.mlg"));
+    EXPECT_EQ(reread.OpenWaveformLog(), nullptr);
+}
+
 TEST(KestrixDoc, OtherVersionShowsMessageAndChangesNothing)
 {
     ScopedScriptedPrompt prompt;

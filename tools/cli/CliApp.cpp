@@ -8,6 +8,8 @@
 #include "CliCommand.h"
 #include "DetectCommand.h"
 #include "Do160Command.h"
+#include "ExportXlsxCommand.h"
+#include "LogCommand.h"
 #include "MeasureCommands.h"
 #include "cli/FileCommands.h"
 #include "SourceCommands.h"
@@ -143,6 +145,8 @@ const CommandTable& Commands()
         AddDetectCommand(table);
         AddWaveformCommands(table);
         AddTransientCommands(table);
+        AddLogCommand(table);
+        AddExportXlsxCommand(table);
         return table;
     }();
     return commands;

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "ui/chart/PlotChart.h"
+#include "ui/mainview/MeasurementLog.h"
 #include "ui/mainview/MeasurementModel.h"
 
 class CACPowerSource;
@@ -202,6 +203,10 @@ public:
     void SetDo160PrintTarget(CDo160PrintTarget* target) { m_do160Target = target; }
     CDo160PrintTarget* Do160PrintTarget() const { return m_do160Target; }
     void PrintDo160Page(QPrinter& printer);
+    // The logs and exports (AcsrcViewLogs.cpp): a chart's samples, and the
+    // header block of the waveform log from the panel's values.
+    static WaveformTable ChartTable(const CPlotChart& chart);
+    WaveformLogHeader WaveformHeader() const;
 
 signals:
     // The I/O configuration command. The original posted it to the main
@@ -286,6 +291,10 @@ private:
     void SyncOtherChart(const CPlotChart& active);
     void ShowContextMenu(const QPoint& globalPos);
     QPrinter& Printer();
+    // After a measurement: the line of the measurement log, and a chart's
+    // waveforms into the waveform log.
+    void LogMeasurement();
+    void LogWaveforms(const CPlotChart& chart, int mask);
 
     CKestrixDoc& m_doc;
     int m_viewId = 0;
@@ -324,4 +333,7 @@ private:
     QRect m_chartAreaB;
     QString m_resourceId;
     CDo160PrintTarget* m_do160Target = nullptr;
+    // Which scalars the present measurement has read, for its log line.
+    bool m_mainScalarsRead = false;
+    bool m_externalScalarsRead = false;
 };

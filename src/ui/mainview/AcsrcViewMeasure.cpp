@@ -194,8 +194,11 @@ void CACsrcView::TakeMeasurement()
     TakeControlValues();
     {
         BusyCursor busy;
+        m_mainScalarsRead = false;
+        m_externalScalarsRead = false;
         MeasureMainOutput();
         MeasureExternalAnalyzer();
+        LogMeasurement();
     }
     emit StatusTextChanged(QString::fromLatin1(kReady));
 }
@@ -207,6 +210,7 @@ void CACsrcView::MeasureMainOutput()
         if (source.GetCapabilities() & CAP_EXT_INPUT)
             source.WriteOrThrow("sens:nSel 1");
         ReadMainScalars(source, m_mainMask, m_mainResults);
+        m_mainScalarsRead = true;
         if (m_values.frequency > 0 || !m_doc.IsSimulated()) {
             UpdateChart(m_chartA, m_mainMask, false);
             CheckInstrumentErrors(false);
@@ -225,8 +229,10 @@ void CACsrcView::MeasureExternalAnalyzer()
         return;
     try {
         source.WriteOrThrow("sens:nSel 2");
-        if (m_externalMask & MM_READ_SCALAR_MASK)
+        if (m_externalMask & MM_READ_SCALAR_MASK) {
             ReadExternalScalars(source, m_externalMask, m_externalResults, VoltageRanks::FromProfile());
+            m_externalScalarsRead = true;
+        }
         if (m_values.frequency > 0 || !m_doc.IsSimulated())
             UpdateChart(m_chartB, m_externalMask, true);
         CheckInstrumentErrors(false);
@@ -269,6 +275,7 @@ void CACsrcView::UpdateChart(CPlotChart& chart, int mask, bool external)
         ShowWaveform(chart, true, mask, external, dt);
     else
         chart.ShowPlot2(false);
+    LogWaveforms(chart, mask);
     if (mask & MM_HARMONIC_MASK)
         ShowHarmonics(chart, mask, external);
 }

@@ -1,0 +1,42 @@
+#pragma once
+// A document whose live source is an emulated instrument behind the fake
+// GPIB library of the maker ("zqib7"), identified as the view would, for
+// the dialog tests. Every command goes through the real session and
+// transport to the emulator.
+
+#include <memory>
+#include <string>
+
+#include "app/KestrixDoc.h"
+#include "platform/SharedLibrary.h"
+
+class EmulatedSourceDocument {
+public:
+    // devices: "zqib7,5=MODEL"
+    explicit EmulatedSourceDocument(const std::string& devices)
+    {
+        ::setenv("ACSRC_VENDOR_LIBRARY", ACSRC_FAKE_GPIB_VENDOR, 1);
+        std::string error;
+        m_library.Load(ACSRC_FAKE_GPIB_VENDOR, error);
+        m_library.Entry<int (*)(const char*)>("fakegpib_configure")(devices.c_str());
+        doc = std::make_unique<CKestrixDoc>([](bool) {
+            auto source = std::make_unique<CACPowerSource>();
+            source->Session().SetInterface("zqib7", VendorGpib);
+            return source;
+        });
+        doc->NewDocument(true, nullptr);
+        doc->Settings().simulated = 0;
+        doc->NewDocument(false, nullptr);
+        Source().OpenGpib(VendorGpib, "zqib7", 5, 5000);
+        Source().Identify();
+        Source().ReadLimits();
+    }
+    ~EmulatedSourceDocument() { ::unsetenv("ACSRC_VENDOR_LIBRARY"); }
+
+    CACPowerSource& Source() { return doc->Instrument(); }
+
+    std::unique_ptr<CKestrixDoc> doc;
+
+private:
+    SharedLibrary m_library;
+};

@@ -1,0 +1,165 @@
+// The ratings, user limits, output impedance and frequency modulation
+// dialogs against an emulated source behind the maker's GPIB library.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include "EmulatedSource.h"
+#include "GuiTestApplication.h"
+#include "RecordingCommandLog.h"
+#include "ScriptedPrompt.h"
+#include "platform/Clock.h"
+#include "ui/controls/NumericSpin.h"
+#include "ui/dialogs/FmDlg.h"
+#include "ui/dialogs/OutputImpedanceDlg.h"
+#include "ui/dialogs/SourceRatingsDlg.h"
+#include "ui/dialogs/UserLimitsDlg.h"
+
+namespace {
+
+class SourceDialogs : public testing::Test {
+protected:
+    SourceDialogs() { GuiTestApplication(); }
+
+    std::vector<std::string> Commands() const
+    {
+        std::vector<std::string> commands;
+        for (const std::string& sent : m_log.Sent())
+            if (sent.find('?') == std::string::npos)
+                commands.push_back(sent);
+        return commands;
+    }
+
+    FakeClock m_clock;
+    ScopedService<Clock> m_clockScope{m_clock};
+    ScopedScriptedPrompt m_prompt;
+    RecordingCommandLog m_log;
+};
+
+TEST_F(SourceDialogs, RatingsShowTheSourcesMaximaAndDisableWhatItLacks)
+{
+    struct Case {
+        const char* devices;
+        std::vector<QString> texts;
+        bool dc;
+        bool peak;
+    };
+    const Case cases[] = {
+        {"zqib7,5=5203B", {"5203B", "300.000", " 425.000", "1000.000", "   0.001", "  13.130", "  80.800"}, true, true},
+        {"zqib7,5=5207", {"5207", "300.000", "", "1000.000", "  45.000", "  23.300", ""}, false, false},
+    };
+    for (const Case& c : cases) {
+        EmulatedSourceDocument emulated(c.devices);
+        emulated.Source().SetModel(c.texts[0].toStdString());
+        CSourceRatingsDlg dialog(emulated.Source());
+        EXPECT_FALSE(dialog.Failed());
+        std::vector<QString> texts;
+        for (int row = 0; row < 7; ++row)
+            texts.push_back(dialog.Value(row)->text());
+        EXPECT_EQ(texts, c.texts) << c.devices;
+        EXPECT_EQ(dialog.Label(2)->isEnabled(), c.dc);
+        EXPECT_EQ(dialog.Value(6)->isEnabled(), c.peak);
+    }
+}
+
+TEST_F(SourceDialogs, UserLimitsRefuseBadPairsAndPanelValuesOutsideAndDefaultsComeFromTheSource)
+{
+    EmulatedSourceDocument emulated("zqib7,5=5203B");
+    const CUserLimitsDlg::PanelLevels panel{120, 0, 60};
+    struct Case {
+        const char* acMin;
+        const char* acMax;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"100", "100", "The Max Voltage must be greater than the Min Voltage"},
+        {"0", "100",
+         "Error; The present setting of the AC source's voltage is not within the new voltage limits. Either change "
+         "the voltage limits or change the AC source's voltage using the main screen."},
+        {"0", "500", "Please enter a number between 0 and 425."},
+    };
+    for (const Case& c : cases) {
+        CUserLimitsDlg dialog(emulated.Source(), CUserLimitsDlg::Limits{}, panel);
+        dialog.show();
+        dialog.Edit(0, false)->setText(c.acMin);
+        dialog.Edit(0, true)->setText(c.acMax);
+        dialog.accept();
+        EXPECT_TRUE(dialog.isVisible()) << c.acMax;
+        ASSERT_FALSE(m_prompt.Messages().empty());
+        EXPECT_EQ(m_prompt.Messages().back().text, c.message);
+    }
+    // A value equal to a limit is inside it.
+    CUserLimitsDlg edge(emulated.Source(), CUserLimitsDlg::Limits{}, panel);
+    edge.Edit(0, true)->setText("120");
+    edge.accept();
+    EXPECT_EQ(edge.result(), QDialog::Accepted);
+
+    CUserLimitsDlg dialog(emulated.Source(), CUserLimitsDlg::Limits{}, panel);
+    dialog.OnDefaults();
+    dialog.accept();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    const CUserLimitsDlg::Limits& l = dialog.GetLimits();
+    EXPECT_EQ((std::vector<double>{l.acMin, l.acMax, l.dcMin, l.dcMax, l.frequencyMin, l.frequencyMax}),
+              (std::vector<double>{0, 325, -425, 425, 0.001, 1000}));
+    EXPECT_EQ(dialog.Edit(2, true)->text(), "1000");
+}
+
+TEST_F(SourceDialogs, ImpedanceSendsARaisedReactivePartAndTheEnableLast)
+{
+    EmulatedSourceDocument emulated("zqib7,5=5203B");
+    COutputImpedanceDlg dialog(emulated.Source());
+    dialog.show();
+    ASSERT_TRUE(m_prompt.Messages().empty()) << m_prompt.Texts().front();
+    m_log.Clear();
+    dialog.RealEdit()->setText("0.5");
+    dialog.ReactiveEdit()->setText("0");
+    dialog.EnableCheck()->setChecked(true);
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"OUTP:IMP:REAL 0.5", "OUTP:IMP:REAC 2e-05", "OUTP:IMP 1"}));
+    EXPECT_EQ(emulated.Source().QueryText("OUTP:IMP:REAC?").substr(0, 6), "2e-05 ");
+
+    COutputImpedanceDlg again(emulated.Source());
+    EXPECT_TRUE(again.EnableCheck()->isChecked());
+    EXPECT_EQ(again.RealEdit()->text(), "0.5");
+    m_log.Clear();
+    again.EnableCheck()->setChecked(false);
+    again.ReactiveEdit()->setText("0.002");
+    again.accept();
+    EXPECT_NE(again.result(), QDialog::Accepted);
+    EXPECT_TRUE(Commands().empty());
+    again.ReactiveEdit()->setText("0.0005");
+    again.accept();
+    EXPECT_EQ(Commands().back(), "OUTP:IMP 0");
+}
+
+TEST_F(SourceDialogs, FmArrowsClampAndSendAndEnterSendsBothValuesAndStaysOpen)
+{
+    // Option 20 brings the FM generator.
+    EmulatedSourceDocument emulated("zqib7,5=5203B/20");
+    CFmDlg dialog(emulated.Source());
+    dialog.show();
+    m_log.Clear();
+    dialog.DeviationEdit()->setText("999.95");
+    QTest::mouseClick(dialog.DeviationSpin()->UpArrow(), Qt::LeftButton);
+    dialog.FrequencyEdit()->setText("0.005");
+    QTest::mouseClick(dialog.FrequencySpin()->DownArrow(), Qt::LeftButton);
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"Sour:FM:Dev     1e+03", "Sour:FM:Freq         0"}));
+    EXPECT_EQ(dialog.DeviationEdit()->text(), "1000");
+    EXPECT_EQ(dialog.FrequencyEdit()->text(), "0");
+
+    m_log.Clear();
+    dialog.FrequencyEdit()->setText("2.5");
+    dialog.DeviationEdit()->setText("10");
+    QTest::keyClick(dialog.DeviationEdit(), Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"Sour:FM:Freq       2.5", "Sour:FM:Dev        10"}));
+    for (const auto& text : m_prompt.Texts())
+        ADD_FAILURE() << text;
+}
+
+} // namespace

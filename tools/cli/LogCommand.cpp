@@ -1,0 +1,113 @@
+#include "LogCommand.h"
+
+#include <cstdlib>
+
+#include "CliApp.h"
+#include "CliArguments.h"
+#include "ui/mainview/HeadlessMeasurement.h"
+#include "instrument/AcPowerSource.h"
+#include "platform/Clock.h"
+#include "platform/LogFile.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "log --interval S --count N --meas-log FILE.mlg [--wave-log FILE.wlg] [--mask HEX]  run timed measurements "
+    "into the logs";
+
+struct LogOptions {
+    double interval = -1;
+    int count = -1;
+    std::string measLog;
+    std::string waveLog;
+    int mask = kDefaultMeasurementMask;
+};
+
+std::optional<int> ParseMask(const std::string& text)
+{
+    if (text.empty() || text.size() > 10)
+        return std::nullopt;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text.c_str(), &end, 16);
+    if (*end != '\0' || value > 0xFFFFFFFFul)
+        return std::nullopt;
+    return static_cast<int>(static_cast<unsigned>(value));
+}
+
+std::optional<LogOptions> ParseOptions(const std::vector<std::string>& operands)
+{
+    LogOptions options;
+    for (size_t i = 0; i + 1 < operands.size(); i += 2) {
+        const std::string& name = operands[i];
+        const std::string& value = operands[i + 1];
+        if (name == "--interval") {
+            const auto number = ParseNumber(value);
+            if (!number || *number < 0 || *number > 86400)
+                return std::nullopt;
+            options.interval = *number;
+        } else if (name == "--count") {
+            const auto number = ParseInteger(value);
+            if (!number || *number < 1)
+                return std::nullopt;
+            options.count = *number;
+        } else if (name == "--meas-log") {
+            options.measLog = value;
+        } else if (name == "--wave-log") {
+            options.waveLog = value;
+        } else if (name == "--mask") {
+            const auto mask = ParseMask(value);
+            if (!mask)
+                return std::nullopt;
+            options.mask = *mask;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (operands.size() % 2 != 0 || options.interval < 0 || options.count < 1 || options.measLog.empty())
+        return std::nullopt;
+    return options;
+}
+
+// A log the program would skip silently is named here, so a script knows.
+bool Report(CliContext& c, LogWriteResult result, const CLogFile& log, int measurement)
+{
+    if (result != LogWriteResult::NotOpened)
+        return result != LogWriteResult::WriteFailed;
+    c.err << "acsrc-cli: measurement " << measurement << " not logged: cannot open \"" << log.Path() << "\"";
+    if (!log.LastError().empty())
+        c.err << " (" << log.LastError() << ")";
+    c.err << '\n';
+    return false;
+}
+
+int RunLog(CliContext& c)
+{
+    const auto options = ParseOptions(c.operands);
+    if (!options) {
+        c.err << "usage: acsrc-cli " << kUsage << '\n';
+        return CLI_USAGE;
+    }
+    CLogFile measLog(options->measLog);
+    std::unique_ptr<CLogFile> waveLog;
+    if (!options->waveLog.empty())
+        waveLog = std::make_unique<CLogFile>(options->waveLog);
+
+    CHeadlessMeasurement measurement(c.source, options->mask);
+    bool allLogged = true;
+    for (int i = 1; i <= options->count; ++i) {
+        if (i > 1)
+            CurrentClock().Sleep(static_cast<int>(options->interval * 1000 + 0.5));
+        measurement.Measure(waveLog != nullptr);
+        allLogged &= Report(c, measurement.AppendToMeasurementLog(measLog), measLog, i);
+        if (waveLog)
+            allLogged &= Report(c, measurement.AppendToWaveformLog(*waveLog), *waveLog, i);
+    }
+    return allLogged ? CLI_OK : CLI_FAILURE;
+}
+
+} // namespace
+
+void AddLogCommand(CommandTable& commands)
+{
+    commands.insert({"log", {kUsage, 6, 10, RunLog}});
+}
