@@ -134,3 +134,21 @@ TEST_F(NumericSpin, WithoutBuddyNothingHappens)
 }
 
 } // namespace
+
+namespace {
+
+// A dialog may destroy the field before its spin; the spin's keyboard filter
+// then sees the field's last events while it is no longer a line edit.
+TEST(NumericSpinLifetime, BuddyDestroyedBeforeTheSpin)
+{
+    GuiTestApplication();
+    QWidget parent;
+    auto* edit = new QLineEdit(&parent);
+    auto* spin = new CNumericSpin(&parent);
+    spin->SetBuddy(edit);
+    parent.show();
+    delete edit;
+    EXPECT_EQ(spin->Buddy(), nullptr);
+}
+
+} // namespace

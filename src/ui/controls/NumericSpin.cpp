@@ -59,7 +59,10 @@ void CNumericSpin::OnDeltaPos(int delta)
 
 bool CNumericSpin::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_buddy && event->type() == QEvent::KeyPress && isEnabled()) {
+    // The event type is checked first: a buddy that is being destroyed still
+    // sends events here, and comparing it with m_buddy casts it to a line
+    // edit that no longer is one.
+    if (event->type() == QEvent::KeyPress && watched == m_buddy && isEnabled()) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
             OnDeltaPos(key == Qt::Key_Up ? -1 : +1);
