@@ -88,8 +88,16 @@ std::string CEmuServer::OpenPty()
     return {};
 }
 
+void CEmuServer::WaitBeforeReply() const
+{
+    if (m_replyDelayMs > 0)
+        ::usleep(static_cast<useconds_t>(m_replyDelayMs) * 1000);
+}
+
 bool CEmuServer::SendAll(int fd, const std::string& bytes)
 {
+    if (!bytes.empty())
+        WaitBeforeReply();
     size_t sent = 0;
     while (sent < bytes.size()) {
         const ssize_t count = fd == m_clientFd ? ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL)

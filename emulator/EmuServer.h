@@ -28,12 +28,16 @@ public:
     void Run(int stopFd);
     // Receives connection events for the log.
     void SetEventLog(void (*log)(const std::string&)) { m_eventLog = log; }
+    // Each reply goes out this long after its query arrived, as from a
+    // source that takes its time to answer.
+    void SetReplyDelay(int milliseconds) { m_replyDelayMs = milliseconds; }
 
 private:
     void AcceptClient();
     bool ServeClient();
     bool ServePty();
     bool SendAll(int fd, const std::string& bytes);
+    void WaitBeforeReply() const;
     void Event(const std::string& text);
 
     CAcSourceEmulator& m_emulator;
@@ -43,5 +47,6 @@ private:
     int m_ptyFd = -1;
     bool m_ptyOpenedBySomeone = false;
     std::string m_ptyPath;
+    int m_replyDelayMs = 0;
     void (*m_eventLog)(const std::string&) = nullptr;
 };
