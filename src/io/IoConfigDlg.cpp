@@ -232,12 +232,18 @@ void CIoConfigDlg::OnAutoDetect()
 {
     m_sessionTried = true;
     TakeValues();
-    if (!AutoDetectSource(m_source, m_values)) {
-        ShowValues();
+    bool found = false;
+    try {
+        found = AutoDetectSource(m_source, m_values);
+    } catch (const CAcSrcException& e) {
+        // A source that stops answering in the middle of the search: say
+        // why; the dialog stays as it was.
+        e.ReportError();
         return;
     }
     ShowValues();
-    accept();
+    if (found)
+        accept();
 }
 
 bool QtIoConfigurationDialog::Run(IoDialogValues& values)

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -14,6 +16,7 @@
 #include <QTimer>
 #include <fcntl.h>
 #include <functional>
+#include <stdexcept>
 #include <termios.h>
 
 #include "EmuProcess.h"
@@ -102,8 +105,52 @@ protected:
 
 // ---- exceptions never end the program ----
 
+// An object whose event handler throws what it is given.
+class ThrowingObject : public QObject {
+public:
+    std::function<void()> toThrow;
+    int events = 0;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        ++events;
+        if (toThrow)
+            toThrow();
+        return true;
+    }
+};
+
+// Whatever an event handler throws is shown, and the next event is handled.
+TEST_F(IoConfigDlgTest, ApplicationShowsExceptionsOfEventHandlers)
+{
+    struct Case {
+        std::function<void()> toThrow;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {[] { throw CAcSrcException(IO_READ_FAILED, "Timeout expired"); }, "Timeout expired"},
+        {[] { throw std::runtime_error("Out of range"); }, "Out of range"},
+    };
+    ThrowingObject object;
+    for (const Case& c : cases) {
+        object.toThrow = c.toThrow;
+        QEvent event(QEvent::User);
+        EXPECT_FALSE(QCoreApplication::sendEvent(&object, &event));
+        EXPECT_EQ(m_prompt.Texts().back(), c.shown);
+    }
+    object.toThrow = nullptr;
+    QEvent event(QEvent::User);
+    EXPECT_TRUE(QCoreApplication::sendEvent(&object, &event));
+    EXPECT_EQ(object.events, 3);
+    EXPECT_EQ(m_prompt.Texts().size(), 2u);
+}
+
 // The source answers the scan's *IDN? and fails the second one that asks
-// for its model: the failure is shown and the dialog stays usable.
+// for its model: the failure is shown, the wait cursor goes, and the dialog
+// stays usable.
 TEST_F(IoConfigDlgTest, FailureInsideAutoDetectIsShownAndTheProgramGoesOn)
 {
     ScopedEnvironment noNi("ACSRC_NI488_LIBRARY", "/nonexistent/libgpib.so.0");
