@@ -14,9 +14,10 @@
 
 CAcSourceEmulator::CAcSourceEmulator(const EmulatorConfig& config) : m_config(config)
 {
-    const std::optional<ModelInfo> model = LookUpModel(config.model, config.options);
+    std::optional<ModelInfo> model = LookUpModel(config.model, config.options);
     if (!model)
         throw std::invalid_argument("unknown model \"" + config.model + "\"; known models: " + KnownModels());
+    model->features &= ~config.missingFeatures;
     m_clock = config.clock != nullptr ? config.clock : &CurrentClock();
     m_lastTicks = m_clock->NowTicks();
     m_model = std::make_unique<CSourceModel>(*model, config.load, config.externalDevice, m_errors);

@@ -86,6 +86,12 @@ struct EmulatorConfig {
     HostInterface interface = HostInterface::Gpib;
     Clock* clock = nullptr;          // nullptr: the program-wide clock service
     size_t maxMessageBytes = 1 << 20;
+    // Older firmware: features of the model (ModelFeature bits) it lacks; a
+    // command of a missing feature answers -113.
+    unsigned missingFeatures = 0;
+    // How many harmonics (from DC on) an array reply carries; some firmware
+    // sends fewer than the 51 the source computes.
+    int harmonicCount = 51;
 };
 
 class CAcSourceEmulator {

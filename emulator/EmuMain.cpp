@@ -44,6 +44,8 @@ void Usage(FILE* out)
                  "  --ext DEVICE          the device the external input sees, NAME=VALUE pairs separated by\n"
                  "                        commas: lag (degrees), gain, dropout (V rms), recovery (s), load (ohms)\n"
                  "  --serial TEXT         serial number in *IDN? (default EM000001)\n"
+                 "  --reply-delay MS      send each reply MS milliseconds after its query arrived\n"
+                 "  --harmonics N         harmonic array replies carry N values, DC first (default 51)\n"
                  "  --log                 print every command (->) and reply (<-) on standard error\n"
                  "  --help                show this text\n\n"
                  "Messages end with a newline; replies end with a newline. SIGINT or SIGTERM stops it.\n",
@@ -77,6 +79,7 @@ int main(int argc, char** argv)
     bool pty = false;
     bool log = false;
     long baud = 0;
+    int replyDelayMs = 0;
     std::string address;
     int port = 0;
     for (int i = 1; i < argc; ++i) {
@@ -132,6 +135,20 @@ int main(int argc, char** argv)
         } else if (option == "--serial") {
             if (!value(config.serialNumber))
                 return 2;
+        } else if (option == "--reply-delay" || option == "--harmonics") {
+            if (!value(text))
+                return 2;
+            char* end = nullptr;
+            const long number = std::strtol(text.c_str(), &end, 10);
+            const long most = option == "--harmonics" ? 51 : 60000;
+            if (text.empty() || *end != '\0' || number < (option == "--harmonics" ? 1 : 0) || number > most) {
+                std::fprintf(stderr, "acsrc-emu: %s wants a number up to %ld\n", option.c_str(), most);
+                return 2;
+            }
+            if (option == "--harmonics")
+                config.harmonicCount = static_cast<int>(number);
+            else
+                replyDelayMs = static_cast<int>(number);
         } else if (option == "--log") {
             log = true;
         } else {
@@ -163,6 +180,7 @@ int main(int argc, char** argv)
 
     CEmuServer server(*emulator);
     server.SetBaudRate(static_cast<int>(baud));
+    server.SetReplyDelay(replyDelayMs);
     if (log)
         server.SetEventLog(LogEvent);
     if (tcp) {

@@ -90,8 +90,16 @@ std::string CEmuServer::OpenPty()
     return {};
 }
 
+void CEmuServer::WaitBeforeReply() const
+{
+    if (m_replyDelayMs > 0)
+        ::usleep(static_cast<useconds_t>(m_replyDelayMs) * 1000);
+}
+
 bool CEmuServer::SendAll(int fd, const std::string& bytes)
 {
+    if (!bytes.empty())
+        WaitBeforeReply();
     size_t sent = 0;
     while (sent < bytes.size()) {
         const ssize_t count = fd == m_clientFd ? ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL)
@@ -168,7 +176,7 @@ bool CEmuServer::ServePty()
         // once the last of them has arrived (its own work meanwhile is free).
         m_inboundFree = std::max(received, m_inboundFree) + ByteTime() * count;
         if (!reply.empty())
-            SendPaced(reply, std::max(m_inboundFree, m_outboundFree));
+            SendPaced(reply, std::max(m_inboundFree + std::chrono::milliseconds(m_replyDelayMs), m_outboundFree));
         return true;
     }
     if (count < 0 && (errno == EINTR || errno == EAGAIN))

@@ -39,6 +39,9 @@ public:
     void SetBaudRate(int baud) { m_baudRate = baud; }
     // Receives connection events for the log.
     void SetEventLog(void (*log)(const std::string&)) { m_eventLog = log; }
+    // Each reply goes out this long after its query arrived, as from a
+    // source that takes its time to answer.
+    void SetReplyDelay(int milliseconds) { m_replyDelayMs = milliseconds; }
 
 private:
     void AcceptClient();
@@ -51,6 +54,7 @@ private:
     // deliver them, the first starting at start; false when stopped or the
     // terminal side went away.
     bool SendPaced(const std::string& bytes, TimePoint start);
+    void WaitBeforeReply() const;
     void Event(const std::string& text);
 
     CAcSourceEmulator& m_emulator;
@@ -65,5 +69,6 @@ private:
     TimePoint m_inboundFree{};
     TimePoint m_outboundFree{};
     std::string m_ptyPath;
+    int m_replyDelayMs = 0;
     void (*m_eventLog)(const std::string&) = nullptr;
 };

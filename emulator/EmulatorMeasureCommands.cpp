@@ -264,11 +264,13 @@ int CAcSourceEmulator::CmdArray(Call& call, int arg)
         return ERR_SETTINGS_CONFLICT;
     const int error = PrepareRecord(arg);
     const bool waveform = quantity == ARRAY_VOLTS || quantity == ARRAY_AMPS || quantity == ARRAY_NEUTRAL;
-    if (error != ERR_NONE) {
-        const size_t count = waveform ? static_cast<size_t>(CAcquisition::kLength) : HarmonicSpectrum::kCount;
-        AppendArray(call, std::vector<double>(count, kNotANumber));
-        return error;
-    }
-    AppendArray(call, ArrayValues(quantity, m_model->Acquisition().input));
-    return ERR_NONE;
+    std::vector<double> values;
+    if (error != ERR_NONE)
+        values.assign(waveform ? static_cast<size_t>(CAcquisition::kLength) : HarmonicSpectrum::kCount, kNotANumber);
+    else
+        values = ArrayValues(quantity, m_model->Acquisition().input);
+    if (!waveform && m_config.harmonicCount >= 1 && values.size() > static_cast<size_t>(m_config.harmonicCount))
+        values.resize(static_cast<size_t>(m_config.harmonicCount));
+    AppendArray(call, values);
+    return error;
 }

@@ -42,9 +42,17 @@ bool CFakeGpibBus::Configure(const std::string& devices)
         const auto place = ParseGpibAddress(entry.substr(0, equals));
         if (!place)
             return false;
-        const std::string model = entry.substr(equals + 1);
-        const size_t slash = model.find('/');
+        std::string model = entry.substr(equals + 1);
         EmulatorConfig config;
+        if (const size_t minus = model.find('-'); minus != std::string::npos) {
+            char* end = nullptr;
+            const std::string mask = model.substr(minus + 1);
+            config.missingFeatures = static_cast<unsigned>(std::strtoul(mask.c_str(), &end, 16));
+            if (mask.empty() || *end != '\0')
+                return false;
+            model.resize(minus);
+        }
+        const size_t slash = model.find('/');
         config.model = TrimBoth(model.substr(0, slash));
         if (slash != std::string::npos)
             config.options = TextToInt(model.substr(slash + 1));

@@ -5,7 +5,8 @@
 //   "zqib7,5=5203B;gpib0,3=5260/20"
 //
 // (interface name, primary address, model, and after a slash the option
-// number). The text comes from $ACSRC_FAKE_GPIB_DEVICES when the library is
+// number; after a minus, the feature bits of ModelTable.h in hexadecimal that
+// the emulated firmware lacks: "gpib0,5=5270-80" answers no SYST:CONF). The text comes from $ACSRC_FAKE_GPIB_DEVICES when the library is
 // first used, or from fakegpib_configure(). An interface named in the text
 // exists even where no address answers; all others are absent.
 

@@ -140,6 +140,12 @@ void CAcSrcApp::OnFileOpen()
         OpenFile(path);
 }
 
+void CAcSrcApp::OnOpenRecentFile(const QString& path)
+{
+    if (SaveModified())
+        OpenFile(path);
+}
+
 void CAcSrcApp::OnFileSave()
 {
     if (m_document->GetPathName().empty())

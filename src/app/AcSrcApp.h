@@ -45,6 +45,9 @@ public:
 
     void OnFileNew();
     void OnFileOpen();
+    // A file of the recent file list: like File > Open, it asks to save a
+    // modified document first.
+    void OnOpenRecentFile(const QString& path);
     void OnFileSave();
     void OnFileSaveAs();
     void OnIoConfiguration();

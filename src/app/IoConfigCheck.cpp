@@ -26,10 +26,18 @@ bool SerialValuesMatch(const CInstrumentIO& session, const IoDialogValues& value
            values.parity == session.GetParity();
 }
 
+// The scan opens the ports with the session's baud rate and parity: those
+// the dialog shows.
+void TakeSerialLineSettings(CInstrumentIO& session, const IoDialogValues& values)
+{
+    session.SetPortSettings(session.GetComPort(), values.baudRate, values.parity, session.GetBoardIndex());
+}
+
 bool TestSerialChoice(CACPowerSource& source, const IoDialogValues& values)
 {
     CInstrumentIO& session = source.Session();
     session.SetInterface(session.GetInterfaceName(), SerialPort);
+    TakeSerialLineSettings(session, values);
     std::string name;
     int address = 0;
     if (source.AutoDetect(name, address, true, kProbeTimeoutMs) == 0) {
@@ -38,7 +46,9 @@ bool TestSerialChoice(CACPowerSource& source, const IoDialogValues& values)
         ShowPrompt(kWrongInformation, PromptIcon::Warning);
         return false;
     }
-    if (session.ScanNext(name, address, true, kProbeTimeoutMs) != 0) {
+    // -1: no port opened. 1 (a port opened, "SYST:REM" not written) goes on
+    // to the query like 0.
+    if (session.ScanNext(name, address, true, kProbeTimeoutMs) == -1) {
         ShowPrompt(kNoEquipment, PromptIcon::Question, PromptButtons::YesNo);
         return false;
     }
@@ -52,6 +62,11 @@ bool TestSerialChoice(CACPowerSource& source, const IoDialogValues& values)
 
 bool TestGpibChoice(CACPowerSource& source, const IoDialogValues& values)
 {
+    // NI-488.2 opens on the board the dialog shows.
+    if (values.ioType == NiGpib) {
+        CInstrumentIO& session = source.Session();
+        session.SetPortSettings(session.GetComPort(), session.GetBaudRate(), session.GetParity(), values.boardIndex);
+    }
     if (source.OpenGpib(values.ioType, values.interfaceName, values.address, static_cast<int>(kProbeTimeoutMs)) != 0) {
         ShowPrompt(kNotConnected, PromptIcon::Warning);
         return false;
@@ -86,6 +101,7 @@ bool AutoDetectSource(CACPowerSource& source, IoDialogValues& values)
     values.autoDetected = false;
     BusyCursor busy;
     CInstrumentIO& session = source.Session();
+    TakeSerialLineSettings(session, values);
     const int notedType = session.GetIoType();
     const std::string notedName = session.GetInterfaceName();
     const int notedAddress = session.GetAddress();

@@ -147,7 +147,7 @@ void CMainFrame::UpdateRecentFiles(const QStringList& files)
     m_recentMenu->clear();
     for (int i = 0; i < files.size(); ++i) {
         const QString label = QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(files[i]).fileName());
-        m_recentMenu->addAction(label, &m_app, [this, path = files[i]] { m_app.OpenFile(path); });
+        m_recentMenu->addAction(label, &m_app, [this, path = files[i]] { m_app.OnOpenRecentFile(path); });
     }
     m_recentMenu->setEnabled(!files.isEmpty());
 }

@@ -5,6 +5,7 @@
 
 #include "app/AcSrcApp.h"
 #include "app/AutomationStart.h"
+#include "app/GuardedApplication.h"
 #include "app/MainFrame.h"
 #include "ui/platform/FirstPaintReport.h"
 
@@ -28,7 +29,7 @@ void ScheduleScreenshot(CMainFrame& frame)
 
 int main(int argc, char* argv[])
 {
-    QApplication application(argc, argv);
+    CGuardedApplication application(argc, argv);
     // Qt sets the C locale from the environment; commands and files need a
     // decimal point, so numbers are formatted under "C" whatever the user's
     // language is.

@@ -130,14 +130,18 @@ void CACPowerSource::QuerySerialBlock(const std::string& command, std::string& r
     for (int i = 0; i < chunkCount; ++i) {
         progress.Window().SetPercent(static_cast<int>(100LL * i / chunkCount));
         const int read = std::min(Session().ReadSerialChunk(chunk.data(), terminators, maxChunk), maxChunk);
-        if (read > 0)
-            reply.append(reinterpret_cast<const char*>(chunk.data()), static_cast<size_t>(read));
-        // A read that failed ends the transfer as a failure, also when it
-        // brought nothing.
-        if (const int error = Session().GetLastErrorNumber())
-            throw CAcSrcException(error, "Error fetching last comm error code ;-)");
-        if (read <= 0)
+        const int error = Session().GetLastErrorNumber();
+        if (read <= 0) {
+            // A source may send fewer values than chunks are read: the chunk
+            // after its last value times out, which ends the reply. A source
+            // that sent nothing at all, or a port that failed, is a failure.
+            if (error != 0 && (!Session().LastChunkTimedOut() || reply.empty()))
+                throw CAcSrcException(error, "Error fetching last comm error code ;-)");
             break;
+        }
+        reply.append(reinterpret_cast<const char*>(chunk.data()), static_cast<size_t>(read));
+        if (error != 0)
+            throw CAcSrcException(error, "Error fetching last comm error code ;-)");
     }
 }
 

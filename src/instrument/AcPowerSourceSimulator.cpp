@@ -413,11 +413,12 @@ short CACPowerSourceSimulator::PlayBack(ArrayFetch fetch, const char* file, Play
         return 0;
     std::string error;
     const int count = ReadRecording(file, values, n, error);
-    if (count <= 0) {
-        if (count == 0)
-            error = std::string("The recording file \"") + file + "\" holds no values.";
+    // A file that cannot be opened is reported like a failed live fetch; an
+    // empty one simply holds no values.
+    if (count < 0)
         return ReportArrayFailure(fetch, std::make_exception_ptr(CAcSrcException(IO_READ_FAILED, error)));
-    }
+    if (count == 0)
+        return 0;
     const bool on = m_outputOn != 0;
     const double scale = m_voltage / kRecordedVolts;
     for (int i = 0; i < count; ++i) {

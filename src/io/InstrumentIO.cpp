@@ -63,6 +63,23 @@ void CInstrumentIO::SetPortSettings(int comPort, int baudRate, int parity, int b
     m_boardIndex = boardIndex;
 }
 
+CInstrumentIO::ConnectionSettings CInstrumentIO::GetConnectionSettings() const
+{
+    return {m_ioType, m_interfaceName, m_address, m_timeout, m_boardIndex, m_baudRate, m_parity, m_comPort};
+}
+
+void CInstrumentIO::SetConnectionSettings(const ConnectionSettings& settings)
+{
+    m_ioType = settings.ioType;
+    m_interfaceName = settings.interfaceName;
+    m_address = settings.address;
+    m_timeout = settings.timeout;
+    m_boardIndex = settings.boardIndex;
+    m_baudRate = settings.baudRate;
+    m_parity = settings.parity;
+    m_comPort = settings.comPort;
+}
+
 void CInstrumentIO::Serialize(ArchiveWriter& archive) const
 {
     archive.WriteInt32(m_address);
@@ -119,7 +136,7 @@ int CInstrumentIO::Open()
     case SerialPort:
         return OpenSerial();
     case Simulation:
-        m_open = true;
+        MarkOpen();
         return IO_OK;
     default:
         return IO_BAD_TYPE;
@@ -135,7 +152,7 @@ int CInstrumentIO::OpenNi()
     }
     // The driver works in fixed timeout steps; keep the one it settled on.
     m_timeout = m_ni.GetTimeout();
-    m_open = true;
+    MarkOpen();
     return IO_OK;
 }
 
@@ -171,7 +188,7 @@ int CInstrumentIO::OpenVendor()
         m_vendorSessionId = 0;
         return IO_OPEN_FAILED;
     }
-    m_open = true;
+    MarkOpen();
     return IO_OK;
 }
 
@@ -189,7 +206,7 @@ int CInstrumentIO::OpenSerial()
         m_serial.Close();
         return 1;
     }
-    m_open = true;
+    MarkOpen();
     return IO_OK;
 }
 
@@ -215,17 +232,26 @@ int CInstrumentIO::OpenWithSettings(int ioType, const std::string& name, int add
 int CInstrumentIO::Close()
 {
     ClearLastError();
+    // An open connection is closed on the transport that carries it, also
+    // when the IO type has been switched since it opened.
+    const int type = m_open ? m_openType : m_ioType;
     int status = IO_OK;
-    if (m_ioType == VendorGpib) {
+    if (type == VendorGpib) {
         status = CloseVendor();
-    } else if (m_ioType == SerialPort && m_open) {
+    } else if (type == SerialPort && m_open) {
         status = m_serial.Close();
         if (status != 0)
             SetLastError(status, "Failed to close the serial port.");
-    } else if (m_ioType == NiGpib && m_open) {
+    } else if (type == NiGpib && m_open) {
         status = m_ni.Close();
         if (status != 0)
             TakeLastError(m_ni);
+    }
+    // The maker's library is not kept loaded for a connection of another
+    // type (an Auto-Detect step may have loaded it).
+    if (type != VendorGpib && m_vendor.IsLoaded()) {
+        m_vendor.Unload();
+        m_vendorSessionId = 0;
     }
     m_open = false;
     return status;
@@ -256,7 +282,7 @@ int CInstrumentIO::Write(const std::string& command)
     if (!m_open)
         return IO_NOT_OPEN;
     LogCommandText(command, true);
-    switch (m_ioType) {
+    switch (m_openType) {
     case VendorGpib:
         return VendorResult(m_vendor.Write(m_vendorSessionId, command.data(), command.size(), true)) == 0
                    ? IO_OK
@@ -286,7 +312,7 @@ int CInstrumentIO::Query(const std::string& command, std::string& reply, int max
         return IO_NOT_OPEN;
     LogCommandText(command, true);
     reply.clear();
-    switch (m_ioType) {
+    switch (m_openType) {
     case VendorGpib: {
         if (VendorResult(m_vendor.Write(m_vendorSessionId, command.data(), command.size(), true)) != 0)
             return IO_WRITE_FAILED;
@@ -330,7 +356,7 @@ int CInstrumentIO::ReadRaw(uint8_t* buffer, int maxLen, int& count)
         return IO_NOT_OPEN;
     if (maxLen <= 0)
         return IO_OK;
-    if (m_ioType == NiGpib) {
+    if (m_openType == NiGpib) {
         count = m_ni.Read(buffer, maxLen, true);
         if (count == 0) {
             TakeLastError(m_ni);
@@ -338,7 +364,7 @@ int CInstrumentIO::ReadRaw(uint8_t* buffer, int maxLen, int& count)
         }
         return IO_OK;
     }
-    if (m_ioType != VendorGpib)
+    if (m_openType != VendorGpib)
         return IO_OK;
     size_t received = 0;
     if (VendorResult(m_vendor.Read(m_vendorSessionId, reinterpret_cast<char*>(buffer), static_cast<size_t>(maxLen),
@@ -350,12 +376,13 @@ int CInstrumentIO::ReadRaw(uint8_t* buffer, int maxLen, int& count)
 
 int CInstrumentIO::ReadSerialChunk(uint8_t* buffer, const std::string& terminators, int maxLen)
 {
-    if (!m_open || m_ioType != SerialPort || maxLen <= 0)
+    if (!m_open || m_openType != SerialPort || maxLen <= 0)
         return 0;
     // Every chunk read leaves its own outcome, so a caller that checks the
     // last error after each chunk never sees an older failure.
     const int count = m_serial.Read(buffer, terminators, maxLen);
     TakeLastError(m_serial);
+    m_lastChunkTimedOut = m_serial.TimedOut();
     return count;
 }
 
@@ -366,16 +393,22 @@ void CInstrumentIO::DeviceClear()
                      "Error: The connection to the AC Source has not been opened. Please check the IO settings.");
         throw CAcSrcException(IO_NOT_OPEN, m_lastErrorText);
     }
-    if (m_ioType == VendorGpib && VendorResult(m_vendor.Clear(m_vendorSessionId)) != 0)
+    if (m_openType == VendorGpib && VendorResult(m_vendor.Clear(m_vendorSessionId)) != 0)
         throw CAcSrcException(m_lastErrorNumber, m_lastErrorText);
-    if (m_ioType == NiGpib && m_ni.Clear() != 0) {
+    if (m_openType == NiGpib && m_ni.Clear() != 0) {
         TakeLastError(m_ni);
         throw CAcSrcException(m_lastErrorNumber, m_lastErrorText);
     }
-    if (m_ioType == SerialPort && m_serial.Purge() != 0) {
+    if (m_openType == SerialPort && m_serial.Purge() != 0) {
         TakeLastError(m_serial);
         throw CAcSrcException(m_lastErrorNumber, m_lastErrorText);
     }
+}
+
+void CInstrumentIO::MarkOpen()
+{
+    m_open = true;
+    m_openType = m_ioType;
 }
 
 void CInstrumentIO::ShowCommandLog(bool show) { CommandLog::ShowWindow(show); }

@@ -24,6 +24,19 @@ class ArchiveWriter;
 
 class CInstrumentIO {
 public:
+    // The connection settings a user chooses (the settings record without
+    // the data and stop bits, which nothing but the record changes).
+    struct ConnectionSettings {
+        int ioType;
+        std::string interfaceName;
+        int address;
+        int timeout;
+        int boardIndex;
+        int baudRate;
+        int parity;
+        int comPort;
+    };
+
     CInstrumentIO();
     ~CInstrumentIO();
     CInstrumentIO(const CInstrumentIO&) = delete;
@@ -37,6 +50,11 @@ public:
     int SetInterface(const std::string& name, int ioType);
     // Stores the serial settings and the NI-488.2 board without opening.
     void SetPortSettings(int comPort, int baudRate, int parity, int boardIndex);
+    ConnectionSettings GetConnectionSettings() const;
+    // Stores every setting as given, without the range checks of the single
+    // setters (it puts back what GetConnectionSettings returned); opens
+    // nothing.
+    void SetConnectionSettings(const ConnectionSettings& settings);
     const std::string& GetInterfaceName() const { return m_interfaceName; }
     int GetIoType() const { return m_ioType; }
     int GetLastErrorNumber() const { return m_lastErrorNumber; }
@@ -69,8 +87,12 @@ public:
     // other types give count 0).
     int ReadRaw(uint8_t* buffer, int maxLen, int& count);
     // Serial port only: reads up to and including the first byte that is one
-    // of the terminators, or maxLen bytes; 0 when nothing arrived.
+    // of the terminators, or maxLen bytes; 0 when nothing arrived. Each chunk
+    // leaves its own outcome in the last error fields.
     int ReadSerialChunk(uint8_t* buffer, const std::string& terminators, int maxLen);
+    // The last chunk ended because nothing came before the timeout, rather
+    // than because the port failed.
+    bool LastChunkTimedOut() const { return m_lastChunkTimedOut; }
     // Throws CAcSrcException on failure.
     void DeviceClear();
 
@@ -97,6 +119,7 @@ private:
         SetLastError(port.GetLastErrorNumber(), port.GetLastErrorText());
     }
     int CloseVendor();
+    void MarkOpen();
     void LogCommandText(const std::string& text, bool sent);
     void ClearLastError();
     void SetLastError(int number, std::string text);
@@ -118,6 +141,10 @@ private:
     int m_parity = 0;
     std::string m_interfaceName = "zqib7";
     bool m_open = false;
+    bool m_lastChunkTimedOut = false;
+    // The transport that m_open refers to; the IO type may already name the
+    // next one when a re-open closes the old connection.
+    int m_openType = Simulation;
     CVendorLibrary m_vendor;
     CSerialPort m_serial;
     CNiGpibPort m_ni;

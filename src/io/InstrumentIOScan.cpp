@@ -102,6 +102,6 @@ int CInstrumentIO::ScanNextSerial(bool restart)
         return -1;
     }
     m_comPort = port;
-    m_open = true;
+    MarkOpen();
     return m_serial.Write("SYST:REM") != 0 ? 0 : 1;
 }

@@ -8,14 +8,53 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <algorithm>
 
 #include "app/IoConfigCheck.h"
 #include "instrument/AcPowerSource.h"
+#include "platform/Format.h"
 #include "platform/Prompt.h"
 
 namespace {
 
 constexpr int kMaxInterfaceName = 128;
+constexpr int kMaxAddress = 30;
+constexpr int kMaxTimeout = 64000;
+constexpr int kTimeoutSpinMax = 32000;
+constexpr const char* kBadIoType = "Invalid IO type passed in OnSelchangeIOType().";
+
+// A number field with up and down arrows. The field shows whatever value it
+// is given (a settings file may hold one outside the field's range, which
+// OK then refuses with the range message); the arrows step only within
+// [stepMin, stepMax].
+class CSteppedSpin : public QSpinBox {
+public:
+    CSteppedSpin(int stepMin, int stepMax, QWidget* parent) : QSpinBox(parent), m_stepMin(stepMin), m_stepMax(stepMax)
+    {
+        setRange(-999999, 999999);
+    }
+    void stepBy(int steps) override
+    {
+        const long long next = static_cast<long long>(value()) + steps;
+        setValue(static_cast<int>(std::clamp<long long>(next, m_stepMin, m_stepMax)));
+        selectAll();
+    }
+
+protected:
+    StepEnabled stepEnabled() const override
+    {
+        StepEnabled enabled = StepNone;
+        if (value() < m_stepMax)
+            enabled |= StepUpEnabled;
+        if (value() > m_stepMin)
+            enabled |= StepDownEnabled;
+        return enabled;
+    }
+
+private:
+    int m_stepMin;
+    int m_stepMax;
+};
 
 // Which fields each IO type uses: timeout, interface name, board index,
 // address, and the serial settings (COM port, baud rate, parity).
@@ -35,16 +74,15 @@ QLabel* Label(const char* text, QWidget* parent) { return new QLabel(QString::fr
 } // namespace
 
 CIoConfigDlg::CIoConfigDlg(CACPowerSource& source, IoDialogValues values, QWidget* parent)
-    : QDialog(parent), m_source(source), m_values(std::move(values))
+    : QDialog(parent), m_source(source), m_values(std::move(values)),
+      m_sessionBefore(source.Session().GetConnectionSettings()), m_openBefore(source.Session().IsOpen())
 {
     setWindowTitle(QStringLiteral("I/O Configuration"));
     m_ioType = new QComboBox(this);
     m_ioType->addItems({QStringLiteral("GPIB(Quorvan)"), QStringLiteral("GPIB(National)"),
                         QStringLiteral("Serial Port"), QStringLiteral("SIMULATION MODE")});
-    m_address = new QSpinBox(this);
-    m_address->setRange(0, 30);
-    m_timeout = new QSpinBox(this);
-    m_timeout->setRange(0, 64000);
+    m_address = new CSteppedSpin(0, kMaxAddress, this);
+    m_timeout = new CSteppedSpin(0, kTimeoutSpinMax, this);
     m_interfaceName = new QLineEdit(this);
     m_interfaceName->setMaxLength(kMaxInterfaceName);
     m_comPort = new QComboBox(this);
@@ -54,8 +92,9 @@ CIoConfigDlg::CIoConfigDlg(CACPowerSource& source, IoDialogValues values, QWidge
     m_baudRate->addItems({QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600")});
     m_parity = new QComboBox(this);
     m_parity->addItems({QStringLiteral("NONE"), QStringLiteral("ODD"), QStringLiteral("EVEN")});
+    // Any board the GPIB driver offers, not only the four the scan visits.
     m_boardIndex = new QSpinBox(this);
-    m_boardIndex->setRange(0, 3);
+    m_boardIndex->setRange(0, 999);
 
     auto* grid = new QGridLayout;
     int row = 0;
@@ -100,7 +139,16 @@ void CIoConfigDlg::ShowValues()
     m_baudRate->setCurrentIndex(m_baudRate->findText(QString::number(m_values.baudRate)));
     m_parity->setCurrentIndex(m_values.parity);
     m_boardIndex->setValue(m_values.boardIndex);
-    OnSelchangeIoType(m_ioType->currentIndex());
+    try {
+        OnSelchangeIoType(m_ioType->currentIndex());
+    } catch (const CAcSrcException& e) {
+        // A damaged settings file: say so and offer a valid type, so that
+        // the user can repair the configuration.
+        e.ReportError();
+        m_values.ioType = Simulation;
+        m_ioType->setCurrentIndex(m_values.ioType);
+        OnSelchangeIoType(m_values.ioType);
+    }
 }
 
 void CIoConfigDlg::TakeValues()
@@ -121,7 +169,7 @@ void CIoConfigDlg::TakeValues()
 void CIoConfigDlg::OnSelchangeIoType(int index)
 {
     if (index < 0 || index > 3)
-        throw CAcSrcException(IO_BAD_TYPE, "Invalid IO type passed in OnSelchangeIOType().");
+        throw CAcSrcException(IO_BAD_TYPE, kBadIoType);
     const FieldsInUse& fields = kFieldsByType[index];
     m_timeout->setEnabled(fields.timeout);
     m_interfaceName->setEnabled(fields.interfaceName);
@@ -132,9 +180,29 @@ void CIoConfigDlg::OnSelchangeIoType(int index)
     m_parity->setEnabled(fields.serial);
 }
 
+bool CIoConfigDlg::ValidateFields()
+{
+    struct Field {
+        QSpinBox* spin;
+        int maximum;
+    };
+    for (const Field& field : {Field{m_address, kMaxAddress}, Field{m_timeout, kMaxTimeout}}) {
+        if (!field.spin->isEnabled() || (field.spin->value() >= 0 && field.spin->value() <= field.maximum))
+            continue;
+        ShowPrompt(Format("Please enter an integer between 0 and %d.", field.maximum), PromptIcon::Warning);
+        field.spin->setFocus();
+        field.spin->selectAll();
+        return false;
+    }
+    return true;
+}
+
 void CIoConfigDlg::accept()
 {
     TakeValues();
+    if (!m_values.autoDetected && !ValidateFields())
+        return;
+    m_sessionTried = true;
     try {
         if (!TestIoChoice(m_source, m_values))
             return;
@@ -145,15 +213,37 @@ void CIoConfigDlg::accept()
     QDialog::accept();
 }
 
+void CIoConfigDlg::reject()
+{
+    if (m_sessionTried)
+        RestoreSession();
+    QDialog::reject();
+}
+
+void CIoConfigDlg::RestoreSession()
+{
+    m_source.Close();
+    m_source.Session().SetConnectionSettings(m_sessionBefore);
+    if (m_openBefore)
+        m_source.Open();
+}
+
 void CIoConfigDlg::OnAutoDetect()
 {
+    m_sessionTried = true;
     TakeValues();
-    if (!AutoDetectSource(m_source, m_values)) {
-        ShowValues();
+    bool found = false;
+    try {
+        found = AutoDetectSource(m_source, m_values);
+    } catch (const CAcSrcException& e) {
+        // A source that stops answering in the middle of the search: say
+        // why; the dialog stays as it was.
+        e.ReportError();
         return;
     }
     ShowValues();
-    accept();
+    if (found)
+        accept();
 }
 
 bool QtIoConfigurationDialog::Run(IoDialogValues& values)

@@ -1,12 +1,16 @@
 #pragma once
 // The I/O configuration dialog: the transport and its parameters, tested
 // against the connected instrument before OK accepts them, and Auto-Detect,
-// which searches every transport for a supported source.
+// which searches every transport for a supported source. Both try
+// connections on the instrument's session; Cancel puts the session's
+// settings back and reopens it when it was open, so it leaves everything as
+// it was.
 
 #include <QDialog>
 #include <functional>
 
 #include "app/IoConfiguration.h"
+#include "io/InstrumentIO.h"
 
 class CACPowerSource;
 class QComboBox;
@@ -33,15 +37,22 @@ public:
     QPushButton* AutoDetectButton() const { return m_autoDetect; }
 
     void accept() override; // OK: tests the choice first
+    void reject() override; // Cancel: the session as it was
     void OnAutoDetect();
 
 private:
     void OnSelchangeIoType(int index);
     void ShowValues();
     void TakeValues();
+    // The range checks of OK; false after the range message.
+    bool ValidateFields();
+    void RestoreSession();
 
     CACPowerSource& m_source;
     IoDialogValues m_values;
+    CInstrumentIO::ConnectionSettings m_sessionBefore;
+    bool m_openBefore;
+    bool m_sessionTried = false; // OK or Auto-Detect tried a connection
     QComboBox* m_ioType;
     QSpinBox* m_address;
     QSpinBox* m_timeout;

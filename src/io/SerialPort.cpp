@@ -19,8 +19,10 @@
 namespace {
 
 constexpr int kWaitAroundQueryMs = 150;
-// A single-byte read gives up after 10 ms per byte plus 500 ms; the
-// per-character deadline is checked between such reads.
+// A single-byte read gives up after 10 ms per byte plus 500 ms, whatever the
+// timeout is; the timeout is the deadline checked after a read that brought
+// nothing. So a character may take up to 510 ms also under a shorter
+// timeout.
 constexpr int kByteReadTimeoutMs = 510;
 constexpr int kStopBitsTwo = 2;
 
@@ -78,6 +80,7 @@ void CSerialPort::Configure(int portNumber, int baudRate, int parity, int timeou
 
 void CSerialPort::ClearLastError()
 {
+    m_timedOut = false;
     m_lastErrorNumber = 0;
     m_lastErrorText.clear();
 }
@@ -214,10 +217,9 @@ int CSerialPort::Read(uint8_t* buffer, const std::string& terminators, int maxLe
     int count = 0;
     auto deadline = DeadlineIn(m_timeoutMs);
     while (count < maxLen) {
-        const int wait = std::clamp(MillisecondsUntil(deadline), 0, kByteReadTimeoutMs);
         uint8_t byte = 0;
         int systemError = 0;
-        const int got = NextByte(byte, wait, systemError);
+        const int got = NextByte(byte, kByteReadTimeoutMs, systemError);
         if (got == 1) {
             buffer[count++] = byte;
             if (terminators.find(static_cast<char>(byte)) != std::string::npos)
@@ -233,6 +235,7 @@ int CSerialPort::Read(uint8_t* buffer, const std::string& terminators, int maxLe
         }
         if (MillisecondsUntil(deadline) <= 0) {
             Fail(SERIAL_READ_FAILED, "read", ETIMEDOUT);
+            m_timedOut = true;
             return count;
         }
     }

@@ -37,6 +37,9 @@ public:
     int Purge(); // 0, or 1 with error 209
 
     int GetLastErrorNumber() const { return m_lastErrorNumber; }
+    // The last read ended because no character came before the timeout (as
+    // opposed to a failing device).
+    bool TimedOut() const { return m_timedOut; }
     const std::string& GetLastErrorText() const { return m_lastErrorText; }
     int GetPortNumber() const { return m_portNumber; }
 
@@ -60,6 +63,7 @@ private:
     int m_stopBitsCode = 2;
     int m_lastErrorNumber = 0;
     std::string m_lastErrorText;
+    bool m_timedOut = false;
     static constexpr size_t kReadAheadBytes = 4096;
     std::vector<uint8_t> m_readAhead;
     size_t m_readAheadPos = 0;

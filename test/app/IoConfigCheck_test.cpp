@@ -116,8 +116,9 @@ TEST_F(IoConfigCheck, SerialChoiceWithUnsupportedIdentity)
     EXPECT_TRUE(TestIoChoice(m_source, values));
     EXPECT_EQ(m_prompt.Texts(), (std::vector<std::string>{kNoneOfOurs}));
 
-    // Other serial settings than the session's: refused with its own message.
-    values.parity = 2;
+    // Another COM port than the one where the source answers: refused with
+    // its own message.
+    values.comPort = 2;
     EXPECT_FALSE(TestIoChoice(m_source, values));
     EXPECT_EQ(m_prompt.Texts().back(), "You did connect a none of Quorvan AC Sources with wrong information.");
 }

@@ -386,15 +386,16 @@ TEST_F(Simulator, WorkingDirectoryComesFirst)
     EXPECT_EQ(value, 2);
 }
 
-// A recording that cannot be read is a failed fetch: 0 values, the caller's
-// array untouched, the failure reported like a live one.
-TEST_F(Simulator, MissingOrEmptyRecordingIsAFailedFetch)
+// A recording that cannot be opened is a failed fetch: 0 values, the
+// caller's array untouched, the failure reported like a live one. A
+// recording without a complete value gives 0 values and no message.
+TEST_F(Simulator, MissingOrEmptyRecording)
 {
     m_dir.WriteFile("data/Current Harmonics", "");
     m_dir.WriteFile("data/Voltage Harmonics Phase", "1234567");
     struct Case {
         Fetch fetch;
-        const char* message;
+        const char* message; // nullptr: none
     };
     const Case cases[] = {
         {[](auto& s, double* v, short n) { return s.FetchVoltageWaveform(v, n); },
@@ -403,22 +404,25 @@ TEST_F(Simulator, MissingOrEmptyRecordingIsAFailedFetch)
          "Error fetching measured current waveform.\n Cannot open the recording file \"Current\"."},
         {[](auto& s, double* v, short n) { return s.FetchVoltageHarmonics(v, n); },
          "Error fetching harmonics from source. Cannot open the recording file \"Voltage Harmonics\"."},
-        {[](auto& s, double* v, short n) { return s.FetchCurrentHarmonics(v, n); },
-         "Error fetching harmonics from source.\n The recording file \"Current Harmonics\" holds no values."},
-        {[](auto& s, double* v, short n) { return s.FetchVoltageHarmonicPhases(v, n); },
-         "Error fetching harmonics from source.\n The recording file \"Voltage Harmonics Phase\" holds no values."},
+        {[](auto& s, double* v, short n) { return s.FetchCurrentHarmonics(v, n); }, nullptr},
+        {[](auto& s, double* v, short n) { return s.FetchVoltageHarmonicPhases(v, n); }, nullptr},
         {[](auto& s, double* v, short n) { return s.FetchNeutralCurrentHarmonicPhases(v, n); },
          "Error fetching harmonics from source.\n Cannot open the recording file \"Neutral Current Harmonics "
          "Phase\"."},
     };
     for (const Case& c : cases) {
+        const size_t shown = m_prompt.Messages().size();
         std::vector<double> values(51, -1);
-        EXPECT_EQ(c.fetch(m_sim, values.data(), 51), 0) << c.message;
+        EXPECT_EQ(c.fetch(m_sim, values.data(), 51), 0) << (c.message ? c.message : "empty");
         EXPECT_EQ(values, std::vector<double>(51, -1));
-        ASSERT_FALSE(m_prompt.Messages().empty());
+        if (!c.message) {
+            EXPECT_EQ(m_prompt.Messages().size(), shown);
+            continue;
+        }
+        ASSERT_EQ(m_prompt.Messages().size(), shown + 1);
         EXPECT_EQ(m_prompt.Messages().back().text, c.message);
     }
-    EXPECT_EQ(m_prompt.Messages().size(), std::size(cases));
+    EXPECT_EQ(m_prompt.Messages().size(), 4u);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "PtyPair.h"
 #include "RecordingCommandLog.h"
 #include "RecordingProgress.h"
+#include "ScriptedPrompt.h"
 #include "instrument/AcPowerSource.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
@@ -57,6 +58,22 @@ TEST_F(SerialTransfer, HarmonicsReadFiftyOneChunks)
     std::vector<double> values(51);
     EXPECT_EQ(m_source.FetchVoltageHarmonics(values.data(), 51), 51);
     EXPECT_EQ(values[50], 0.5 * 50 - 100);
+}
+
+TEST_F(SerialTransfer, SourceGoneMidReplyFailsTheFetch)
+{
+    ScopedScriptedPrompt prompt;
+    // The source takes the command, sends three values and is unplugged.
+    std::thread source([this] {
+        m_pty.Received(2000);
+        m_pty.Send("1.5,2.5,3.5,");
+        m_pty.HangUp();
+    });
+    std::vector<double> values(51, 7);
+    EXPECT_EQ(m_source.FetchVoltageHarmonics(values.data(), 51), 0);
+    source.join();
+    EXPECT_EQ(prompt.Texts(),
+              (std::vector<std::string>{"Error fetching harmonics from source. Error fetching last comm error code ;-)"}));
 }
 
 TEST_F(SerialTransfer, SilentSourceFailsTheFetch)

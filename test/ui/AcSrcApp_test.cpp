@@ -6,6 +6,13 @@
 #include "app/AcSrcApp.h"
 #include "app/MainFrame.h"
 
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
 namespace {
 
 TEST(AcSrcApp, StartsSimulatedWithoutDefaultSettings)
@@ -44,6 +51,61 @@ TEST(AcSrcApp, OpensDefaultSettingsFromTheWorkingDirectory)
         EXPECT_TRUE(app.Document().IsSimulated());
     }
     ::unsetenv("XDG_CONFIG_HOME");
+}
+
+QAction* RecentFileAction(CMainFrame& frame, const QString& label)
+{
+    for (QAction* top : frame.menuBar()->actions()) {
+        if (top->text() != "&File")
+            continue;
+        for (QAction* entry : top->menu()->actions())
+            if (entry->menu() && entry->text() == "Recent &Files")
+                for (QAction* file : entry->menu()->actions())
+                    if (file->text() == label)
+                        return file;
+    }
+    return nullptr;
+}
+
+// Like File > Open, a file of the recent list asks first whether to save the
+// modified document; Cancel keeps it, No opens the file.
+TEST(AcSrcApp, RecentFileAsksToSaveAModifiedDocument)
+{
+    GuiTestApplication();
+    ScopedWorkingDirectory folder;
+    ScopedEnvironment config("XDG_CONFIG_HOME", folder.Path().c_str());
+    {
+        CKestrixDoc saved([](bool) { return std::make_unique<CACPowerSource>(); });
+        saved.Settings().updateRate = 12;
+        ASSERT_TRUE(saved.SaveFile("recent.set"));
+    }
+    CAcSrcApp app;
+    app.InitInstance({});
+    ASSERT_TRUE(app.OpenFile("recent.set"));
+    app.OnFileNew();
+    ASSERT_EQ(app.Document().GetPathName(), "");
+
+    struct Case {
+        QMessageBox::StandardButton answer;
+        std::string pathAfter;
+    };
+    for (const Case& c : {Case{QMessageBox::Cancel, ""}, Case{QMessageBox::No, "recent.set"}}) {
+        app.Document().SetModified(true);
+        QAction* recent = RecentFileAction(app.MainFrame(), "&1 recent.set");
+        ASSERT_NE(recent, nullptr);
+        QString asked;
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked = box->text();
+                box->button(c.answer)->click();
+            }
+        });
+        recent->trigger();
+        EXPECT_EQ(asked.toStdString(), "Save changes to Untitled?");
+        EXPECT_EQ(std::filesystem::path(app.Document().GetPathName()).filename().string(), c.pathAfter);
+    }
+    EXPECT_EQ(app.Document().Settings().updateRate, 12);
+    app.Document().SetModified(false);
 }
 
 } // namespace

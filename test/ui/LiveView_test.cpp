@@ -53,6 +53,14 @@ public:
         }
         return samples;
     }
+    // Sends a message to the instrument at place behind the maker's library,
+    // past the program.
+    void Send(const char* place, const char* command)
+    {
+        std::vector<char> reply(4096);
+        m_vendor.Entry<long (*)(const char*, const char*, char*, unsigned long)>("fakegpib_query")(place, command,
+                                                                                             reply.data(), reply.size());
+    }
     ~EmulatedGpib()
     {
         ::unsetenv("ACSRC_VENDOR_LIBRARY");
@@ -212,6 +220,23 @@ TEST_F(LiveView, AutoDetectWithNothingPresentKeepsTheDialogValues)
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.AddressSpin()->value(), 9);
     EXPECT_EQ(dialog.IoTypeList()->currentIndex(), Simulation);
+}
+
+// A 5270 whose firmware lacks SYST:CONF does not answer the query: it still
+// gets "SYST:CONF NORM", and the rest of its state is read.
+TEST_F(LiveView, SourceWithoutSystemConfigurationStillReadsItsState)
+{
+    EmulatedGpib older("zqib7,5=5270-80");
+    older.Send("zqib7,5", "VOLT 117.5;:FREQ 400");
+    RecordingCommandLog log;
+    Connect();
+    const std::vector<std::string>& sent = log.Sent();
+    const auto query = std::find(sent.begin(), sent.end(), "SYST:CONF?");
+    ASSERT_NE(query, sent.end());
+    ASSERT_NE(query + 1, sent.end());
+    EXPECT_EQ(*(query + 1), "SYST:CONF NORM");
+    EXPECT_DOUBLE_EQ(m_view->Values().voltage, 117.5);
+    EXPECT_DOUBLE_EQ(m_view->Values().frequency, 400);
 }
 
 } // namespace

@@ -447,6 +447,34 @@ TEST_F(SimulatedDisplay, PrintsToAPdfFileWithoutAPrinter)
     EXPECT_GT(bytes.size(), 5000);
 }
 
+// Printing lays the charts out on the page; afterwards they are laid out for
+// the screen again, so that the mouse zooms where the user clicks.
+TEST_F(SimulatedDisplay, AfterPrintingTheChartsFollowTheScreenAgain)
+{
+    Start(kVoltAndCurrent, MM_VOLT_WAVEFORM);
+    Measure();
+    m_view->grab();
+    CPlotChart& a = m_view->ChartA();
+    const QRect plotA = a.PlotRect();
+    const QRect plotB = m_view->ChartB().PlotRect();
+    double xMin, xMax, yMin, yMax;
+    a.GetView(xMin, xMax, yMin, yMax);
+    const double fullSpan = xMax - xMin;
+
+    ScopedWorkingDirectory folder;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString((folder.Path() / "display.pdf").string()));
+    m_view->PrintDisplay(printer);
+    EXPECT_EQ(a.PlotRect(), plotA);
+    EXPECT_EQ(m_view->ChartB().PlotRect(), plotB);
+
+    m_view->OnZoomIn();
+    QTest::mouseClick(m_view->Control(IDC_DISPLAY_AREA), Qt::LeftButton, {}, plotA.center());
+    a.GetView(xMin, xMax, yMin, yMax);
+    EXPECT_NEAR(xMax - xMin, fullSpan / 2, 1e-12);
+}
+
 // ---- live over the fake vendor library ----
 
 class LiveDisplay : public ViewFixture {

@@ -9,6 +9,7 @@
 
 #include "CliApp.h"
 #include "CliArguments.h"
+#include "InterruptGuard.h"
 #include "do160/Do160Sequencer.h"
 #include "do160/Do160TickSchedule.h"
 #include "instrument/AcPowerSource.h"
@@ -202,32 +203,6 @@ private:
     std::ostream& m_err;
 };
 
-std::atomic<bool> g_stopRequested{false};
-extern "C" void OnInterrupt(int) { g_stopRequested = true; }
-
-// Ctrl+C ends the run instead of the program while it is installed.
-class InterruptGuard {
-public:
-    InterruptGuard()
-    {
-        g_stopRequested = false;
-        struct sigaction action{};
-        action.sa_handler = OnInterrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &m_previousInt);
-        sigaction(SIGTERM, &action, &m_previousTerm);
-    }
-    ~InterruptGuard()
-    {
-        sigaction(SIGINT, &m_previousInt, nullptr);
-        sigaction(SIGTERM, &m_previousTerm, nullptr);
-    }
-
-private:
-    struct sigaction m_previousInt{};
-    struct sigaction m_previousTerm{};
-};
-
 int WriteReport(CDo160Sequencer& sequencer, const std::string& path, std::ostream& out, std::ostream& err)
 {
 #ifdef ACSRC_HAVE_REPORT
@@ -304,7 +279,7 @@ int RunSequence(const CliArguments& arguments, const Do160Options& options, std:
     out << "Estimated time " << FormatRunTime(sequencer.GetEstimatedSeconds()) << '\n';
     bool finished = false;
     {
-        InterruptGuard guard;
+        CInterruptGuard guard;
         CDo160TickSchedule schedule;
         finished = RunOnSchedule(CurrentClock(), schedule, [&] {
             const bool done = sequencer.Tick();
@@ -314,7 +289,7 @@ int RunSequence(const CliArguments& arguments, const Do160Options& options, std:
                 out << "  " << Do160Caption(sequencer);
             out << '\n' << std::flush;
             return done;
-        }, &g_stopRequested);
+        }, &CInterruptGuard::Flag());
     }
     if (!finished)
         out << "Run stopped\n";

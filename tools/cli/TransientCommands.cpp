@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/Format.h"
 #include "transient/TransientExecution.h"
+#include "InterruptGuard.h"
 #include "transient/TransientList.h"
 #include "transient/TransientListFile.h"
 
@@ -20,31 +21,6 @@ namespace {
 constexpr int kExitInterrupted = 130;
 constexpr int kPollMs = 50;
 constexpr double kDefaultSampleInterval = 0.000025;
-
-volatile std::sig_atomic_t g_interrupted = 0;
-
-extern "C" void OnInterrupt(int) { g_interrupted = 1; }
-
-// Ctrl+C only raises a flag while the run is watched; I/O in progress goes on
-// (SA_RESTART), and the previous handling comes back afterwards.
-class InterruptGuard {
-public:
-    InterruptGuard()
-    {
-        g_interrupted = 0;
-        struct sigaction action {};
-        action.sa_handler = OnInterrupt;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGINT, &action, &m_previous);
-    }
-    ~InterruptGuard() { sigaction(SIGINT, &m_previous, nullptr); }
-    InterruptGuard(const InterruptGuard&) = delete;
-    InterruptGuard& operator=(const InterruptGuard&) = delete;
-
-private:
-    struct sigaction m_previous {};
-};
 
 struct TransientJob {
     TransientEditorHeader header;
@@ -164,7 +140,7 @@ void PrintMeasurement(CliContext& c)
 int RunTransient(CliContext& c, TransientJob& job)
 {
     CTransientExecution run(c.source, job.list);
-    InterruptGuard interruptGuard;
+    CInterruptGuard interruptGuard;
     double sampleInterval = kDefaultSampleInterval;
     try {
         const double reported = c.source.GetSampleInterval();
@@ -188,9 +164,9 @@ int RunTransient(CliContext& c, TransientJob& job)
     Clock& clock = CurrentClock();
     const uint32_t start = clock.NowTicks();
     for (;;) {
-        for (int waited = 0; waited < CTransientExecution::TIMER_PERIOD_MS && !g_interrupted; waited += kPollMs)
+        for (int waited = 0; waited < CTransientExecution::TIMER_PERIOD_MS && !CInterruptGuard::Requested(); waited += kPollMs)
             clock.Sleep(kPollMs);
-        if (g_interrupted) {
+        if (CInterruptGuard::Requested()) {
             run.AbortTransient();
             c.out << "aborted\n" << std::flush;
             return kExitInterrupted;

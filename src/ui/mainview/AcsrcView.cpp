@@ -226,8 +226,12 @@ void CACsrcView::ReadInstrumentState()
 
     const int capabilities = source.GetCapabilities();
     if (capabilities & CAP_SYST_CONF) {
-        // The maker's library turns the reply's newline into a blank.
-        if (source.QueryText("SYST:CONF?") != "NORM ")
+        // A source that does not answer gets the command all the same, and
+        // the rest of the state is read. The maker's library turns the
+        // reply's newline into a blank.
+        std::string mode;
+        source.Session().Query("SYST:CONF?", mode, 256);
+        if (mode != "NORM ")
             source.WriteLong("SYST:CONF NORM");
     }
 

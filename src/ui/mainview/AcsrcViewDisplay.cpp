@@ -239,10 +239,17 @@ void CACsrcView::PrintDisplay(QPrinter& printer)
         PrintDo160Page(printer);
         return;
     }
-    QPainter painter(&printer);
-    if (!painter.isActive())
-        return;
-    DrawDisplay(painter, PrintRect(printer.width()));
+    {
+        QPainter painter(&printer);
+        if (!painter.isActive())
+            return;
+        DrawDisplay(painter, PrintRect(printer.width()));
+    }
+    // The charts and the click tests work in the geometry of the last
+    // drawing, which is now the page's: draw the display once more, off the
+    // screen, so that zooming with the mouse finds the screen's again.
+    if (QWidget* display = Control(IDC_DISPLAY_AREA))
+        display->grab();
 }
 
 QPrinter& CACsrcView::Printer()

@@ -1,6 +1,7 @@
 #include "ui/platform/QtPrompt.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMessageBox>
 
 #include "ui/platform/ProgramTitle.h"
@@ -65,5 +66,13 @@ PromptAnswer QtPrompt::Show(const std::string& text, PromptIcon icon, PromptButt
         m_beforeShow();
     QMessageBox box(ToQt(icon), caption.empty() ? ProgramTitle() : QString::fromLatin1(caption),
                     QString::fromLatin1(text), ToQt(buttons), m_parent ? m_parent : QApplication::activeWindow());
-    return FromQt(box.exec());
+    // A box shown in the middle of a busy operation waits for the user: it
+    // gets the normal cursor, and the wait cursor comes back afterwards.
+    const bool busy = QApplication::overrideCursor() != nullptr;
+    if (busy)
+        QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+    const int answer = box.exec();
+    if (busy)
+        QApplication::restoreOverrideCursor();
+    return FromQt(answer);
 }
