@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QToolBar>
 
 #include "app/AcSrcApp.h"
+#include "ui/help/HelpWindow.h"
 #include "ui/mainview/AcsrcView.h"
 #include "ui/platform/ProgramTitle.h"
 
@@ -55,6 +57,11 @@ void CMainFrame::CreateMenus()
     source->addAction(QStringLiteral("R&efresh Instrument State"), &m_app, &CAcSrcApp::OnRefreshInstrumentState);
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
+    help->setObjectName(QStringLiteral("helpMenu"));
+    help->addAction(QStringLiteral("&Contents..."), this, [] { HelpWindow::Instance().ShowContents(); });
+    help->addAction(QStringLiteral("&Search for help on..."), this, [] { HelpWindow::Instance().ShowSearch(); });
+    help->addSeparator();
+    qApp->installEventFilter(new HelpKeyFilter(this));
     help->addAction(QStringLiteral("&About RU Vezidi RAD..."), &m_app, &CAcSrcApp::OnAbout);
 }
 
