@@ -18,3 +18,6 @@ foreach(page IN LISTS ACSRC_MANUAL_PAGES)
   list(APPEND ACSRC_MANUAL_HTML ${html})
 endforeach()
 qt_add_resources(acsrc-gui acsrc-help PREFIX /help BASE ${PROJECT_BINARY_DIR}/help FILES ${ACSRC_MANUAL_HTML})
+# The manual's pictures (scripts/manual-screenshots retakes them).
+file(GLOB ACSRC_MANUAL_IMAGES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/manual/images/*.png)
+qt_add_resources(acsrc-gui acsrc-help-images PREFIX /help BASE ${PROJECT_SOURCE_DIR}/docs/manual FILES ${ACSRC_MANUAL_IMAGES})

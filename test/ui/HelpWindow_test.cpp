@@ -9,7 +9,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QImage>
+#include <QPixmap>
 #include <QTextBrowser>
+#include <QTextDocument>
 
 #include "GuiTestApplication.h"
 #include "ScopedWorkingDirectory.h"
@@ -134,6 +137,13 @@ TEST(HelpWindow, IndexLinksAndListOpenTheirChapters)
     EXPECT_EQ(help.CurrentChapter(), "command-line");
     emit help.findChild<QListWidget*>()->itemActivated(ListedItem(help, "Waveforms"));
     EXPECT_EQ(help.CurrentChapter(), "waveforms");
+
+    // The chapters' pictures are built in with them.
+    help.ShowChapter(QStringLiteral("main-window"));
+    const QVariant picture = help.Browser()->loadResource(QTextDocument::ImageResource,
+                                                          QUrl(QStringLiteral("images/main-window.png")));
+    EXPECT_FALSE(picture.value<QImage>().isNull() && picture.value<QPixmap>().isNull() &&
+                 picture.toByteArray().isEmpty());
 }
 
 TEST(HelpWindow, F1InADialogOpensItsChapter)

@@ -99,6 +99,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     m_list->setWordWrap(true);
     m_browser = new QTextBrowser;
     m_browser->setOpenLinks(false);
+    m_browser->setSearchPaths({QStringLiteral(":/help")}); // the chapters' pictures
 
     auto* side = new QWidget;
     auto* sideLayout = new QVBoxLayout(side);
