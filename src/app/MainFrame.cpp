@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QToolBar>
 
 #include "app/AcSrcApp.h"
+#include "ui/help/HelpWindow.h"
 #include "ui/mainview/AcsrcView.h"
 #include "ui/platform/ProgramTitle.h"
 #include "waveform/WaveformEditorDlg.h"
@@ -69,6 +71,11 @@ void CMainFrame::CreateMenus()
     tests->addAction(QStringLiteral("RTCA / &DO-160..."), this, [this] { m_app.View().OnDo160(); });
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
+    help->setObjectName(QStringLiteral("helpMenu"));
+    help->addAction(QStringLiteral("&Contents..."), this, [] { HelpWindow::Instance().ShowContents(); });
+    help->addAction(QStringLiteral("&Search for help on..."), this, [] { HelpWindow::Instance().ShowSearch(); });
+    help->addSeparator();
+    qApp->installEventFilter(new HelpKeyFilter(this));
     help->addAction(QStringLiteral("&About RU Vezidi RAD..."), &m_app, &CAcSrcApp::OnAbout);
 }
 

@@ -3,13 +3,46 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
+
+namespace {
+
+// The folder of the running executable, empty when it cannot be told.
+std::filesystem::path ExecutableFolder()
+{
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : exe.parent_path();
+}
+
+bool IsInside(const std::filesystem::path& path, const std::filesystem::path& folder)
+{
+    const std::string text = path.lexically_normal().string();
+    const std::string root = folder.lexically_normal().string();
+    return !root.empty() && text.compare(0, root.size(), root) == 0 &&
+           (text.size() == root.size() || text[root.size()] == '/' || root.back() == '/');
+}
+
+} // namespace
 
 std::vector<std::string> RecordingFolders()
 {
     if (const char* folder = std::getenv("ACSRC_DATA_DIR"))
         return {folder};
-    return {ACSRC_DATA_DIR, ACSRC_BUILD_DATA_DIR};
+    std::vector<std::string> folders;
+    const std::filesystem::path exeFolder = ExecutableFolder();
+    // An installed program, wherever its prefix, keeps its data in
+    // PREFIX/share/acsrc next to PREFIX/bin.
+    if (!exeFolder.empty())
+        folders.push_back((exeFolder.parent_path() / "share" / "acsrc").string());
+    folders.push_back(ACSRC_DATA_DIR);
+    // A program still in its build tree reads the files the build generated;
+    // an installed one never looks into a build tree.
+    if (exeFolder.empty() || IsInside(exeFolder, ACSRC_BUILD_ROOT))
+        folders.push_back(ACSRC_BUILD_DATA_DIR);
+    return folders;
 }
 
 int ReadRecording(const std::string& name, double* values, int maxCount, std::string& error)

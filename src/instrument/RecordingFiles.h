@@ -7,9 +7,11 @@
 //   - the folder named by the environment variable ACSRC_DATA_DIR, when it is
 //     set (it then replaces the two below; tests use it to choose exactly
 //     which files exist);
-//   - otherwise the installed data folder, then the build tree's data folder,
-//     so that both an installed and an uninstalled program find the files
-//     the build generates, from any working directory.
+//   - otherwise PREFIX/share/acsrc beside the executable's PREFIX/bin (an
+//     installed program under any prefix), then the configured installed
+//     data folder, then, for a program that runs from its build tree only,
+//     the build tree's data folder; so both an installed and an uninstalled
+//     program find the files from any working directory.
 
 #include <string>
 #include <vector>
