@@ -1,3 +1,4 @@
+#include "CliRun.h"
 #include "CliApp.h"
 
 #include <gtest/gtest.h>
@@ -8,20 +9,6 @@
 #include "FakeVendorControl.h"
 
 namespace {
-
-struct CliRun {
-    int exit;
-    std::string out;
-    std::string err;
-};
-
-CliRun RunTool(const std::vector<std::string>& args)
-{
-    std::ostringstream out;
-    std::ostringstream err;
-    const int exit = RunCli(args, out, err);
-    return {exit, out.str(), err.str()};
-}
 
 TEST(Cli, ExitStatusesAndMessages)
 {

@@ -1,6 +1,7 @@
 // acsrc-cli log: timed measurements of the simulated source appended to the
 // logs in the program's formats, the waits between them, the options, and
 // the lock another program holds.
+#include "CliRun.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,20 +16,6 @@
 #include "platform/LogFile.h"
 
 namespace {
-
-struct CliRun {
-    int exit;
-    std::string out;
-    std::string err;
-};
-
-CliRun RunTool(const std::vector<std::string>& args)
-{
-    std::ostringstream out;
-    std::ostringstream err;
-    const int exit = RunCli(args, out, err);
-    return {exit, out.str(), err.str()};
-}
 
 std::vector<std::string> FileLines(const std::string& path)
 {

@@ -1,3 +1,4 @@
+#include "CliRun.h"
 #include <gtest/gtest.h>
 
 #include "ShellCommand.h"
@@ -10,29 +11,6 @@
 #include "platform/Format.h"
 
 namespace {
-
-struct CliRun {
-    int exit;
-    std::string out;
-    std::string err;
-};
-
-CliRun RunTool(const std::vector<std::string>& args)
-{
-    std::ostringstream out;
-    std::ostringstream err;
-    const int exit = RunCli(args, out, err);
-    return {exit, out.str(), err.str()};
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 // The recorded file as the tool prints it at 120 V.
 std::vector<std::string> RecordingLines(const char* name)

@@ -1,5 +1,6 @@
 // acsrc-cli upload and delete-waveform: the commands in the simulated
 // session's log, and the waveform store of acsrc-emu behind a serial port.
+#include "CliRun.h"
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -13,29 +14,6 @@
 #include "waveform/WaveformShape.h"
 
 namespace {
-
-struct CliRun {
-    int exit;
-    std::string out;
-    std::string err;
-};
-
-CliRun RunTool(const std::vector<std::string>& args)
-{
-    std::ostringstream out;
-    std::ostringstream err;
-    const int exit = RunCli(args, out, err);
-    return {exit, out.str(), err.str()};
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 // A sine saved by the editor with the given modifiers.
 WaveformData SineFile(const char* path, double scale = 100, double clip = 100)
