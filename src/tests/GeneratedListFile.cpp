@@ -1,0 +1,104 @@
+#include "tests/GeneratedListFile.h"
+
+#include <algorithm>
+
+#include "instrument/AcPowerSource.h"
+#include "instrument/Capabilities.h"
+#include "transient/TransientList.h"
+
+namespace {
+constexpr int kMaxSteps = 100;         // the editor's longest list
+constexpr double kMinimumSpan = 1e-6;  // the chart's smallest time and voltage span
+} // namespace
+
+void ReadSourceIntoList(CACPowerSource& source, CTransientList& list)
+{
+    using P = TransientParam;
+    CTransientListStep& initial = list.InitialState();
+    CTransientListStep& lower = list.MinLimits();
+    CTransientListStep& upper = list.MaxLimits();
+    lower.SetValue(P::Voltage, source.GetVoltageMin());
+    upper.SetValue(P::Voltage, source.GetVoltageMax());
+    lower.SetValue(P::DcOffset, source.GetDcOffsetMin());
+    upper.SetValue(P::DcOffset, source.GetDcOffsetMax());
+    lower.SetValue(P::Frequency, source.GetFrequencyMin());
+    upper.SetValue(P::Frequency, source.GetFrequencyMax());
+    lower.SetValue(P::Phase, source.GetPhaseMin());
+    upper.SetValue(P::Phase, source.GetPhaseMax());
+    const int capabilities = source.GetCapabilities();
+    initial.SetValue(P::Voltage, source.GetVoltage());
+    initial.SetValue(P::Frequency, source.GetFrequency());
+    initial.SetValue(P::Phase, source.GetPhase());
+    if (capabilities & CAP_DC_OFFSET) {
+        initial.SetValue(P::DcOffset, source.GetDcOffset());
+        initial.SetValue(P::DcOffsetSlew, source.GetDcOffsetSlew());
+    }
+    if (capabilities & CAP_PEAK_CURRENT) {
+        initial.SetValue(P::PeakCurrent, source.GetPeakCurrentLimit());
+        lower.SetValue(P::PeakCurrent, source.GetPeakCurrentMin());
+        upper.SetValue(P::PeakCurrent, source.GetPeakCurrentMax());
+    }
+    initial.SetValue(P::VoltageSlew, source.GetVoltageSlew());
+    initial.SetValue(P::FrequencySlew, source.GetFrequencySlew());
+    std::string shape;
+    source.GetShape(shape);
+    while (!shape.empty() && (shape.back() == ' ' || shape.back() == '\n' || shape.back() == '\r'))
+        shape.pop_back();
+    initial.SetText(P::Waveform, shape);
+}
+
+void LoadGeneratedSteps(CTransientList& list, const GeneratedTransient& generated)
+{
+    using P = TransientParam;
+    const int count = std::clamp(generated.Count(), 0, kMaxSteps);
+    list.SetStepCount(0);
+    list.ResizeWithDefaults(std::max(count, 1));
+    for (int code = 3; code <= 11; ++code)
+        list.SetParamInList(static_cast<P>(code), false);
+    const auto set = [&list](int row, P param, double value) {
+        list.SetStepValue(param, row, value);
+        list.SetParamInList(param, true);
+    };
+    for (int i = 0; i < count; ++i) {
+        set(i, P::Duration, generated.durations[i]);
+        set(i, P::Voltage, generated.volts[i]);
+        if (!generated.slews.empty())
+            set(i, P::VoltageSlew, generated.slews[i]);
+        if (!generated.dc.empty()) {
+            set(i, P::DcOffset, generated.dc[i]);
+            set(i, P::DcOffsetSlew, TRANSIENT_SLEW_IMMEDIATE);
+        }
+        if (!generated.freqs.empty())
+            set(i, P::Frequency, generated.freqs[i]);
+    }
+}
+
+TransientEditorHeader GeneratedListHeader(const CTransientList& list, const GeneratedTransient& generated,
+                                          double voltageMin, double voltageMax)
+{
+    TransientEditorHeader header;
+    header.leftAxisParam = static_cast<int32_t>(TransientParam::Voltage);
+    header.rightAxisParam = 0;
+    header.timeFrom = 0;
+    header.timeTo = list.TotalDuration() > 0 ? list.TotalDuration() : kMinimumSpan;
+    header.leftFrom = voltageMin;
+    header.leftTo = voltageMax > voltageMin ? voltageMax : voltageMin + kMinimumSpan;
+    header.rightFrom = 0;
+    header.rightTo = 1;
+    header.measurementEnabled = generated.measurementStep >= 0 ? 1 : 0;
+    header.measurementStep = generated.measurementStep >= 1 ? generated.measurementStep : 1;
+    header.measurementOffset = 0;
+    header.executionMode = 0;
+    header.repeatTimes = 1;
+    header.stepCount = list.GetStepCount();
+    return header;
+}
+
+void WriteGeneratedList(CACPowerSource& source, const GeneratedTransient& generated, const std::string& path)
+{
+    CTransientList list;
+    ReadSourceIntoList(source, list);
+    LoadGeneratedSteps(list, generated);
+    CTransientListFile::Write(path, GeneratedListHeader(list, generated, source.GetVoltageMin(), source.GetVoltageMax()),
+                              list);
+}
