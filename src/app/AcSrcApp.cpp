@@ -8,6 +8,7 @@
 #include "app/InstrumentFactory.h"
 #include "app/MainFrame.h"
 #include "app/SetupCommands.h"
+#include "app/PowerLineCommands.h"
 #include "io/IoConfigDlg.h"
 #include "transient/TransientEditorDlg.h"
 #include "ui/mainview/AcsrcView.h"
@@ -40,6 +41,7 @@ void CAcSrcApp::InitInstance(const QString& fileToOpen)
             });
     connect(m_view, &CACsrcView::StatusTextChanged, m_frame.get(), &CMainFrame::SetStatusText);
     m_setupCommands = new CSetupCommands(*this);
+    new CPowerLineCommands(*this); // owned by the frame
     // The instrument's ShowCommandLog opens the one command viewer; it
     // keeps its place in the document.
     m_commandViewer = std::make_unique<CCommandViewerController>(

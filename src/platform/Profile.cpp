@@ -34,6 +34,41 @@ void MemoryProfile::WriteInt(const std::string& section, const std::string& key,
     m_sections[section][key] = std::to_string(value);
 }
 
+namespace {
+
+// The program's own profile writes a value with blanks at either end, or
+// with a quote, in double quotes with \" and \\ escapes; such a value reads
+// back without them. "%6.6g" and "%8.4g" entries start with blanks.
+std::string UnquotedValue(const std::string& text)
+{
+    if (text.size() < 2 || text.front() != '"' || text.back() != '"')
+        return text;
+    std::string value;
+    for (size_t i = 1; i + 1 < text.size(); ++i) {
+        if (text[i] == '\\' && i + 2 < text.size())
+            ++i;
+        value += text[i];
+    }
+    return value;
+}
+
+std::string QuotedValue(const std::string& value)
+{
+    const bool quote = !value.empty() && (value.front() == ' ' || value.back() == ' ' ||
+                                          value.find_first_of("\";,") != std::string::npos);
+    if (!quote)
+        return value;
+    std::string text = "\"";
+    for (const char c : value) {
+        if (c == '"' || c == '\\')
+            text += '\\';
+        text += c;
+    }
+    return text + '"';
+}
+
+} // namespace
+
 IniFileProfile::IniFileProfile(std::string path) : m_path(std::move(path))
 {
     std::ifstream file(m_path);
@@ -49,7 +84,7 @@ IniFileProfile::IniFileProfile(std::string path) : m_path(std::move(path))
         }
         const size_t equals = trimmed.find('=');
         if (equals != std::string::npos)
-            m_sections[section][TrimBoth(trimmed.substr(0, equals))] = TrimBoth(trimmed.substr(equals + 1));
+            m_sections[section][TrimBoth(trimmed.substr(0, equals))] = UnquotedValue(TrimBoth(trimmed.substr(equals + 1)));
     }
 }
 
@@ -73,7 +108,7 @@ void IniFileProfile::Save() const
     for (const auto& [section, values] : m_sections) {
         file << '[' << section << "]\n";
         for (const auto& [key, value] : values)
-            file << key << '=' << value << '\n';
+            file << key << '=' << QuotedValue(value) << '\n';
         file << '\n';
     }
 }

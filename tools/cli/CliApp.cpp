@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "BuildCommand.h"
 #include "CliArguments.h"
 #include "CliCommand.h"
 #include "DetectCommand.h"
@@ -147,6 +148,7 @@ const CommandTable& Commands()
         AddTransientCommands(table);
         AddLogCommand(table);
         AddExportXlsxCommand(table);
+        AddBuildCommand(table);
         return table;
     }();
     return commands;
