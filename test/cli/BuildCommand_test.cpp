@@ -231,6 +231,15 @@ TEST_F(CliBuild, BadOperandsWriteNothing)
         EXPECT_FALSE(std::filesystem::exists("x.tls"));
     }
     EXPECT_EQ(ProfileText(), "");
+
+    // A remembered value outside its range is refused as the dialog refuses it.
+    m_folder.WriteFile("acsrc/acsrc.ini", "[Inrush]\nVoltage=999\nPhase=90\n");
+    const CliRun remembered = RunTool({"build", "inrush", "--at", "0,60", "--out", "x.tls"});
+    EXPECT_EQ(remembered.exit, 2);
+    EXPECT_EQ(remembered.err, "--voltage (remembered 999): Please enter a number between 0 and 425.\n");
+    EXPECT_FALSE(std::filesystem::exists("x.tls"));
+    EXPECT_EQ(RunTool({"build", "inrush", "--at", "0,60", "--voltage", "230", "--out", "x.tls"}).exit, 0);
+
     const CliRun unknown = RunTool({"build", "swell", "--out", "x.tls"});
     EXPECT_EQ(unknown.exit, 2);
     EXPECT_EQ(unknown.err.rfind("usage: acsrc-cli build surge-sag", 0), 0u) << unknown.err;

@@ -154,6 +154,16 @@ bool ParseBuildOptions(const std::vector<std::string>& words, BuildJob& job, std
         err << "build " << job.kind << " needs --out FILE.tls\n";
         return false;
     }
+    // A remembered value is checked as the dialog's OK checks it.
+    for (const auto& [name, option] : numbers) {
+        if (!option.range.Contains(*option.target)) {
+            err << name << " (remembered " << Format("%g", *option.target) << "): "
+                << Format("Please enter a number between %.*g and %.*g.", 15, option.range.minimum, 15,
+                          option.range.maximum)
+                << '\n';
+            return false;
+        }
+    }
     return true;
 }
 
