@@ -19,6 +19,7 @@
 
 #include "CliRun.h"
 #include "GuiTestApplication.h"
+#include "RecordingCommandLog.h"
 #include "ScopedWorkingDirectory.h"
 #include "ScriptedPrompt.h"
 #include "app/AcSrcApp.h"
@@ -477,7 +478,14 @@ TEST_F(RingOnEmulatedSource, AcCoupledSourceIsSwitchedToAcDcOnYes)
     ASSERT_FALSE(source.IsDcCoupled());
     Answer<CRingGeneratorDlg>([](CRingGeneratorDlg& d) { Type(d.DcLevelField(), "52"); });
     m_prompt.QueueAnswer(PromptAnswer::Yes);
+    RecordingCommandLog log;
     m_commands->OnRingGenerator();
+    // The coupling is asked and switched before the editor reads the
+    // source; the acquisition timebase is sent again at the end.
+    ASSERT_GE(log.Sent().size(), 3u);
+    EXPECT_EQ(log.Sent()[0], "outp:coup?");
+    EXPECT_EQ(log.Sent()[1], "Outp:Coup dc");
+    EXPECT_EQ(log.Sent().back().rfind("Sens:Swe:Tint ", 0), 0u) << log.Sent().back();
     EXPECT_EQ(m_prompt.Texts(), std::vector<std::string>{"The AC Source is in AC only output mode. For this test to "
                                                          "operate correctly the source  must be configured for  "
                                                          "AC+DC operation. Would you like to switch to AC+DC mode? "});
