@@ -179,7 +179,8 @@ std::vector<Group> Groups(const std::string& chartXml)
                 group.colours.push_back(Value(First(series, "c:spPr"), "a:srgbClr"));
             }
             std::vector<std::string> ids;
-            const std::string afterSeries = element.substr(element.rfind("</c:ser>"));
+            const size_t lastSeries = element.rfind("</c:ser>");
+            const std::string afterSeries = element.substr(lastSeries == std::string::npos ? 0 : lastSeries);
             for (size_t at = afterSeries.find("<c:axId "); at != std::string::npos; at = afterSeries.find("<c:axId ", at + 1))
                 ids.push_back(Value(afterSeries.substr(at), "c:axId"));
             if (ids.size() == 2) {
