@@ -297,10 +297,27 @@ TEST_F(MeasurementConfig, BrowseAsksForAMeasurementOrWaveformLogAndPutsTheChoice
     for (const Case& c : cases) {
         SCOPED_TRACE(c.suffix.toStdString());
         const QString otherPath = c.other->text();
-        // A name without extension gets the log's.
+        // A new file is asked about; No keeps the old path.
         FileDialogSeen seen;
+        const bool modified = page.IsModified();
+        m_prompt.Clear();
+        m_prompt.QueueAnswer(PromptAnswer::No);
         AnswerNextFileDialog(seen, "run1");
         QTest::mouseClick(c.browse, Qt::LeftButton);
+        EXPECT_EQ(c.edit->text(), c.old);
+        EXPECT_EQ(page.IsModified(), modified);
+        const std::string question =
+            "The log file does not exist yet:\n" + here.absoluteFilePath("run1." + c.suffix).toStdString() + "\nCreate it?";
+        ASSERT_EQ(m_prompt.Messages().size(), 1u);
+        EXPECT_EQ(m_prompt.Messages()[0].text, question);
+        EXPECT_EQ(m_prompt.Messages()[0].buttons, PromptButtons::YesNo);
+
+        // Yes takes it, the log's extension added to a name typed without.
+        m_prompt.Clear();
+        m_prompt.QueueAnswer(PromptAnswer::Yes);
+        AnswerNextFileDialog(seen, "run1");
+        QTest::mouseClick(c.browse, Qt::LeftButton);
+        EXPECT_EQ(m_prompt.Texts(), std::vector<std::string>{question});
         ASSERT_TRUE(seen.shown);
         EXPECT_EQ(seen.title, "Specify Measurement Logging File");
         EXPECT_EQ(seen.filters, QStringList{c.filter});
@@ -314,6 +331,7 @@ TEST_F(MeasurementConfig, BrowseAsksForAMeasurementOrWaveformLogAndPutsTheChoice
 
         // Cancel keeps the path; an existing log is taken without a question
         // (it is appended to); the other log's field never changes.
+        m_prompt.Clear();
         AnswerNextFileDialog(seen, "");
         QTest::mouseClick(c.browse, Qt::LeftButton);
         EXPECT_EQ(c.edit->text(), here.absoluteFilePath("run1." + c.suffix));
@@ -321,6 +339,7 @@ TEST_F(MeasurementConfig, BrowseAsksForAMeasurementOrWaveformLogAndPutsTheChoice
         QTest::mouseClick(c.browse, Qt::LeftButton);
         EXPECT_EQ(c.edit->text(), here.absoluteFilePath("kept." + c.suffix));
         EXPECT_EQ(c.other->text(), otherPath);
+        EXPECT_TRUE(m_prompt.Messages().empty());
     }
     // The working directory stays where it was.
     EXPECT_EQ(QDir::current(), here);

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -197,6 +198,12 @@ void CConfigMeas::OnBrowse(bool waveform)
                           kMaxLogPath, chosen.toLatin1().constData()));
         return;
     }
+    // The file is made at the first measurement logged; asked here, as a
+    // mistyped name shows before anything is written there.
+    if (!QFileInfo::exists(chosen) &&
+        ShowPrompt(Format("The log file does not exist yet:\n%s\nCreate it?", chosen.toLatin1().constData()),
+                   PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes)
+        return;
     edit->setText(chosen);
     m_modified = true;
 }
