@@ -35,6 +35,10 @@ public:
 
     CACPowerSource& Source() { return doc->Instrument(); }
 
+    // Takes the source off the bus: every later transfer fails as with a
+    // pulled cable.
+    void Unplug() { m_library.Entry<int (*)(const char*)>("fakegpib_configure")("zqib7,6=5203B"); }
+
     std::unique_ptr<CKestrixDoc> doc;
 
 private:

@@ -6,11 +6,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <fstream>
 
 #include "GuiTestApplication.h"
@@ -222,6 +225,138 @@ TEST_F(MeasurementConfig, TheLogBoxesEnableTheirPathsAndOkMakesKeepsOrDropsTheLo
 }
 
 // The view after a measurement of the simulated source.
+// What the next file dialog showed; the test answers it with a file name
+// (typed, as into its name field) or with Cancel.
+struct FileDialogSeen {
+    bool shown = false;
+    QString title;
+    QStringList filters;
+    QString suffix;
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+    QFileDialog::Options options;
+    QStringList selected;
+};
+
+void AnswerNextFileDialog(FileDialogSeen& seen, const QString& file, int tries = 200)
+{
+    QTimer::singleShot(5, qApp, [&seen, file, tries] {
+        QFileDialog* dialog = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* candidate = qobject_cast<QFileDialog*>(window); candidate && candidate->isVisible())
+                dialog = candidate;
+        if (!dialog) {
+            if (tries > 0)
+                AnswerNextFileDialog(seen, file, tries - 1);
+            return;
+        }
+        seen.shown = true;
+        seen.title = dialog->windowTitle();
+        seen.filters = dialog->nameFilters();
+        seen.suffix = dialog->defaultSuffix();
+        seen.mode = dialog->acceptMode();
+        seen.options = dialog->options();
+        seen.selected = dialog->selectedFiles();
+        if (file.isEmpty()) {
+            dialog->reject();
+        } else {
+            dialog->selectFile(file);
+            static_cast<QDialog*>(dialog)->accept(); // its own accept checks the name
+        }
+    });
+}
+
+TEST_F(MeasurementConfig, BrowseAsksForAMeasurementOrWaveformLogAndPutsTheChoiceInItsField)
+{
+    MakeDocument(0);
+    // The program's own file dialog, which the test can drive.
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+    CConfigMeas::Values values;
+    values.logMeasurements = values.logWaveforms = true;
+    values.measurementLogPath = "old.mlg";
+    values.waveformLogPath = "old.wlg";
+    CConfigMeas page(values, 0);
+    page.show();
+    const QDir here = QDir::current();
+    std::ofstream("kept.mlg") << "<  date and time  >\n";
+    std::ofstream("kept.wlg") << "\n";
+
+    struct Case {
+        QPushButton* browse;
+        QLineEdit* edit;
+        QLineEdit* other;
+        QString filter;
+        QString suffix;
+        QString old;
+    };
+    const Case cases[] = {
+        {page.MeasurementBrowse(), page.MeasurementLogEdit(), page.WaveformLogEdit(), "Measurement Logs (*.mlg)", "mlg",
+         "old.mlg"},
+        {page.WaveformBrowse(), page.WaveformLogEdit(), page.MeasurementLogEdit(), "Waveform Logs (*.wlg)", "wlg",
+         "old.wlg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.suffix.toStdString());
+        const QString otherPath = c.other->text();
+        // A new file is asked about; No keeps the old path.
+        FileDialogSeen seen;
+        const bool modified = page.IsModified();
+        m_prompt.Clear();
+        m_prompt.QueueAnswer(PromptAnswer::No);
+        AnswerNextFileDialog(seen, "run1");
+        QTest::mouseClick(c.browse, Qt::LeftButton);
+        EXPECT_EQ(c.edit->text(), c.old);
+        EXPECT_EQ(page.IsModified(), modified);
+        const std::string question =
+            "The log file does not exist yet:\n" + here.absoluteFilePath("run1." + c.suffix).toStdString() + "\nCreate it?";
+        ASSERT_EQ(m_prompt.Messages().size(), 1u);
+        EXPECT_EQ(m_prompt.Messages()[0].text, question);
+        EXPECT_EQ(m_prompt.Messages()[0].buttons, PromptButtons::YesNo);
+
+        // Yes takes it, the log's extension added to a name typed without.
+        m_prompt.Clear();
+        m_prompt.QueueAnswer(PromptAnswer::Yes);
+        AnswerNextFileDialog(seen, "run1");
+        QTest::mouseClick(c.browse, Qt::LeftButton);
+        EXPECT_EQ(m_prompt.Texts(), std::vector<std::string>{question});
+        ASSERT_TRUE(seen.shown);
+        EXPECT_EQ(seen.title, "Specify Measurement Logging File");
+        EXPECT_EQ(seen.filters, QStringList{c.filter});
+        EXPECT_EQ(seen.suffix, c.suffix);
+        EXPECT_EQ(seen.mode, QFileDialog::AcceptSave);
+        EXPECT_TRUE(seen.options.testFlag(QFileDialog::DontConfirmOverwrite));
+        EXPECT_FALSE(seen.options.testFlag(QFileDialog::ReadOnly));
+        EXPECT_EQ(seen.selected, QStringList{here.absoluteFilePath(c.old)});
+        EXPECT_EQ(c.edit->text(), here.absoluteFilePath("run1." + c.suffix));
+        EXPECT_TRUE(page.IsModified());
+
+        // Cancel keeps the path; an existing log is taken without a question
+        // (it is appended to); the other log's field never changes.
+        m_prompt.Clear();
+        AnswerNextFileDialog(seen, "");
+        QTest::mouseClick(c.browse, Qt::LeftButton);
+        EXPECT_EQ(c.edit->text(), here.absoluteFilePath("run1." + c.suffix));
+        AnswerNextFileDialog(seen, here.absoluteFilePath("kept." + c.suffix));
+        QTest::mouseClick(c.browse, Qt::LeftButton);
+        EXPECT_EQ(c.edit->text(), here.absoluteFilePath("kept." + c.suffix));
+        EXPECT_EQ(c.other->text(), otherPath);
+        EXPECT_TRUE(m_prompt.Messages().empty());
+    }
+    // The working directory stays where it was.
+    EXPECT_EQ(QDir::current(), here);
+
+    // A path longer than 255 characters is refused, not cut into another
+    // file's name.
+    const QString longName = here.absoluteFilePath(QString(250, 'x') + ".mlg");
+    FileDialogSeen seen;
+    AnswerNextFileDialog(seen, longName);
+    QTest::mouseClick(page.MeasurementBrowse(), Qt::LeftButton);
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(page.MeasurementLogEdit()->text(), here.absoluteFilePath("kept.mlg"));
+    EXPECT_EQ(m_prompt.Texts(), std::vector<std::string>{"The path of the log file is longer than 255 characters:\n" +
+                                                         longName.toStdString() + "\nPlease choose a shorter one."});
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false);
+}
+
 TEST_F(MeasurementConfig, TheMainViewWritesBothLogsAfterEachMeasurement)
 {
     FakeClock clock;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <functional>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -160,6 +161,76 @@ TEST_F(SourceDialogs, FmArrowsClampAndSendAndEnterSendsBothValuesAndStaysOpen)
     EXPECT_EQ(Commands(), (std::vector<std::string>{"Sour:FM:Freq       2.5", "Sour:FM:Dev        10"}));
     for (const auto& text : m_prompt.Texts())
         ADD_FAILURE() << text;
+}
+
+TEST_F(SourceDialogs, FmShowsTheSourcesRefusalOnceAndTransferFailuresWithTheirContext)
+{
+    EmulatedSourceDocument emulated("zqib7,5=5203B/20");
+    CFmDlg dialog(emulated.Source());
+    dialog.show();
+    // A swing of 100 Hz around the 60 Hz output: the source takes the
+    // numbers while FM is off and refuses to turn it on.
+    dialog.FrequencyEdit()->setText("2");
+    dialog.DeviationEdit()->setText("100");
+    QTest::keyClick(dialog.DeviationEdit(), Qt::Key_Return);
+    ASSERT_TRUE(m_prompt.Messages().empty()) << m_prompt.Texts().front();
+    dialog.EnableCheck()->click();
+    ASSERT_EQ(m_prompt.Messages().size(), 1u);
+    // The text after the error number of the source's reply, as it comes.
+    EXPECT_EQ(m_prompt.Messages()[0].text, "Error returned from AC source:\"Settings conflict\" ");
+    EXPECT_EQ(m_prompt.Messages()[0].icon, PromptIcon::None);
+
+    // With FM on at a 59.9 Hz swing, one step up reaches the output
+    // frequency: sent, refused, one box.
+    dialog.EnableCheck()->setChecked(false);
+    dialog.DeviationEdit()->setText("59.9");
+    QTest::keyClick(dialog.DeviationEdit(), Qt::Key_Return);
+    dialog.EnableCheck()->click();
+    m_prompt.Clear();
+    m_log.Clear();
+    ASSERT_EQ(emulated.Source().QueryText("SOUR:FM:STAT?").substr(0, 1), "1");
+    QTest::mouseClick(dialog.DeviationSpin()->UpArrow(), Qt::LeftButton);
+    EXPECT_EQ(Commands(), std::vector<std::string>{"Sour:FM:Dev        60"});
+    EXPECT_EQ(m_prompt.Texts(), std::vector<std::string>{"Error returned from AC source:\"Settings conflict\" "});
+
+    // Typed out of range: the range message, nothing sent, still open.
+    m_prompt.Clear();
+    m_log.Clear();
+    dialog.DeviationEdit()->setText("1000.5");
+    QTest::keyClick(dialog.DeviationEdit(), Qt::Key_Return);
+    EXPECT_EQ(m_prompt.Texts(), std::vector<std::string>{"Please enter a number between 0 and 1000."});
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_TRUE(dialog.isVisible());
+
+    // Without the source every change reports the failed transfer.
+    emulated.Unplug();
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"enable", [&] { dialog.EnableCheck()->click(); }},
+        {"deviation arrow", [&] { QTest::mouseClick(dialog.DeviationSpin()->UpArrow(), Qt::LeftButton); }},
+        {"frequency arrow", [&] { QTest::mouseClick(dialog.FrequencySpin()->DownArrow(), Qt::LeftButton); }},
+        {"Enter", [&] {
+             dialog.DeviationEdit()->setText("10");
+             QTest::keyClick(dialog.DeviationEdit(), Qt::Key_Return);
+         }},
+    };
+    for (const Case& c : cases) {
+        m_prompt.Clear();
+        c.act();
+        ASSERT_EQ(m_prompt.Messages().size(), 1u) << c.what;
+        EXPECT_EQ(m_prompt.Messages()[0].text, "Error setting FM state No listeners on the bus") << c.what;
+        EXPECT_EQ(m_prompt.Messages()[0].icon, PromptIcon::Warning) << c.what;
+        EXPECT_TRUE(dialog.isVisible()) << c.what;
+    }
+
+    m_prompt.Clear();
+    CFmDlg unreachable(emulated.Source());
+    EXPECT_EQ(m_prompt.Texts(), std::vector<std::string>{"Error retrieving FM settings No listeners on the bus"});
+    EXPECT_EQ(unreachable.DeviationEdit()->text(), "0");
+    EXPECT_FALSE(unreachable.EnableCheck()->isChecked());
 }
 
 } // namespace

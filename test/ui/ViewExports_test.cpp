@@ -134,6 +134,13 @@ TEST_F(ViewExports, TheWorkbookHoldsTheHeadersDataScalarsAndAChartWithTheDisplay
           std::string("0000FF")})
         EXPECT_NE(chart.find(setting), std::string::npos) << setting;
 
+    // The time axis crosses the voltage axis at its minimum, so it runs along
+    // the bottom of the plot.
+    const size_t timeAxis = chart.find("<c:axPos val=\"b\"/>");
+    ASSERT_NE(timeAxis, std::string::npos);
+    const std::string time = chart.substr(timeAxis, chart.find("</c:valAx>", timeAxis) - timeAxis);
+    EXPECT_NE(time.find(Format("<c:crossesAt val=\"%.16g\"/>", y0)), std::string::npos) << time;
+
     // The current on the secondary axis: its own scatter group on a hidden
     // category axis and a value axis on the right with plot 2's range.
     double y20, y21;

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,12 +13,15 @@
 
 #include "instrument/Capabilities.h"
 #include "platform/Format.h"
+#include "platform/Prompt.h"
 #include "ui/controls/TreeCtrlX.h"
 #include "ui/controls/UpDownButton.h"
 #include "ui/dialogs/DialogData.h"
 #include "ui/mainview/MeasurementModel.h"
 
 namespace {
+
+constexpr int kMaxLogPath = 255;
 
 struct TreeItem {
     const char* text;
@@ -186,7 +190,21 @@ void CConfigMeas::OnBrowse(bool waveform)
         dialog.selectFile(edit->text());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    edit->setText(dialog.selectedFiles().front().left(255));
+    // Log paths are at most 255 characters long; cutting a longer one would
+    // name another file, so it is refused and the old path stays.
+    const QString chosen = dialog.selectedFiles().front();
+    if (chosen.size() > kMaxLogPath) {
+        ShowPrompt(Format("The path of the log file is longer than %d characters:\n%s\nPlease choose a shorter one.",
+                          kMaxLogPath, chosen.toLatin1().constData()));
+        return;
+    }
+    // The file is made at the first measurement logged; asked here, as a
+    // mistyped name shows before anything is written there.
+    if (!QFileInfo::exists(chosen) &&
+        ShowPrompt(Format("The log file does not exist yet:\n%s\nCreate it?", chosen.toLatin1().constData()),
+                   PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes)
+        return;
+    edit->setText(chosen);
     m_modified = true;
 }
 

@@ -87,6 +87,11 @@ void WriteChart(lxw_workbook* workbook, lxw_worksheet* sheet, const ExportedChar
     chart_axis_major_gridlines_set_visible(y, LXW_TRUE);
     chart_axis_major_gridlines_set_line(y, &dotted);
     chart_axis_set_major_tick_mark(y, LXW_CHART_AXIS_TICK_MARK_NONE);
+    // The time axis runs along the bottom of the plot, not through its zero
+    // line: the library's crossing of the value axis is where the category
+    // axis crosses it.
+    if (waveform)
+        chart_axis_set_crossing(y, chart.y0);
     lxw_chart_font yFont{};
     yFont.size = 8;
     yFont.color = yColour;
@@ -101,7 +106,6 @@ void WriteChart(lxw_workbook* workbook, lxw_worksheet* sheet, const ExportedChar
     lxw_chart_font xFont{};
     xFont.size = 8;
     if (waveform) {
-        chart_axis_set_crossing(x, chart.y0);
         chart_axis_set_min(x, chart.x0);
         chart_axis_set_max(x, chart.x1);
         chart_axis_set_major_unit(x, (chart.x1 - chart.x0) / kDivisions);
