@@ -9,6 +9,7 @@
 #include "DetectCommand.h"
 #include "Do160Command.h"
 #include "ExportXlsxCommand.h"
+#include "LineToolCommands.h"
 #include "LogCommand.h"
 #include "MeasureCommands.h"
 #include "cli/FileCommands.h"
@@ -147,6 +148,7 @@ const CommandTable& Commands()
         AddTransientCommands(table);
         AddLogCommand(table);
         AddExportXlsxCommand(table);
+        AddLineToolCommands(table);
         return table;
     }();
     return commands;
