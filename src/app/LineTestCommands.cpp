@@ -28,6 +28,9 @@ CLineTestCommands::CLineTestCommands(CAcSrcApp& app) : QObject(&app.MainFrame())
         connect(source, &QMenu::aboutToShow, this, &CLineTestCommands::UpdateCommandStates);
 }
 
+bool CLineTestCommands::IsTransferTimeOpen() const { return m_transferTime != nullptr; }
+CTransferTimeDlg* CLineTestCommands::TransferTimeWindow() const { return m_transferTime; }
+
 QMenu* CLineTestCommands::FindMenu(const QString& title) const
 {
     for (QAction* action : m_app.MainFrame().menuBar()->actions())

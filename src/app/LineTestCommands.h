@@ -23,8 +23,8 @@ public:
     void OnTransferTime();
     void OnPhaseDifference();
 
-    bool IsTransferTimeOpen() const { return m_transferTime != nullptr; }
-    CTransferTimeDlg* TransferTimeWindow() const { return m_transferTime; }
+    bool IsTransferTimeOpen() const;
+    CTransferTimeDlg* TransferTimeWindow() const;
     // The enabling of the commands, as the menus show it when they open.
     void UpdateCommandStates();
 

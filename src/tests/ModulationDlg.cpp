@@ -119,9 +119,16 @@ CModulationDlg::CModulationDlg(CACPowerSource* source, CACsrcView* view, QWidget
     const int charWidth = m_grid->fontMetrics().averageCharWidth();
     m_grid->verticalHeader()->setFixedWidth(5 * charWidth + 8);
     m_grid->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    for (int c = 0; c < kDataColumns; ++c)
-        m_grid->setColumnWidth(c, kWidths[c] * charWidth + 8);
-    m_grid->setMinimumWidth(5 * charWidth + 8 + 70 * charWidth + 7 * 8 + 24);
+    // At least wide enough for the title (the header font may be wider).
+    int tableWidth = 5 * charWidth + 8 + 24;
+    const QFontMetrics headerMetrics(m_grid->horizontalHeader()->font());
+    for (int c = 0; c < kDataColumns; ++c) {
+        const int width =
+            std::max(kWidths[c] * charWidth, headerMetrics.horizontalAdvance(QString::fromLatin1(kTitles[c]))) + 12;
+        m_grid->setColumnWidth(c, width);
+        tableWidth += width;
+    }
+    m_grid->setMinimumWidth(tableWidth);
     m_grid->setMinimumHeight(200);
     layout->addWidget(m_grid, 1);
     Register(IDC_PROFILE_GRID, m_grid);
@@ -264,7 +271,7 @@ void CModulationDlg::OnRun()
         ToAcSrcException(std::current_exception(), "").ReportError();
         return;
     }
-    if (m_grid->state() == QAbstractItemView::EditingState)
+    if (m_grid->IsEditing())
         m_grid->setCurrentItem(nullptr); // commits the open cell editor
     ReadTable();
     m_runner.SetSteps(m_profile);
@@ -337,7 +344,7 @@ bool CModulationDlg::LoadProfileFrom(const std::string& path)
 
 void CModulationDlg::OnSaveProfile()
 {
-    if (m_grid->state() == QAbstractItemView::EditingState)
+    if (m_grid->IsEditing())
         m_grid->setCurrentItem(nullptr);
     const QString path = QFileDialog::getSaveFileName(this, QString(), QString::fromLocal8Bit(m_filePath.c_str()),
                                                       QString::fromLatin1(kFilter));

@@ -84,6 +84,7 @@ QLineEdit* CTransferTimeDlg::AddField(int row, const char* label, const char* un
     auto* edit = new QLineEdit(this);
     auto* spin = new CNumericSpin(this);
     spin->SetBuddy(edit);
+    spin->setFixedHeight(edit->sizeHint().height());
     spin->SetRange(minimum, maximum);
     if (step > 0)
         spin->SetStep(step);

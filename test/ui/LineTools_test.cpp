@@ -58,7 +58,7 @@ void SetRow(CProfileGridWnd& grid, int row, const std::vector<std::string>& text
 // its main view.
 class LineTools : public testing::Test {
 protected:
-    explicit LineTools(const std::string& devices = "zqib7,5=5203B/22") : m_emulated(devices)
+    explicit LineTools(const std::string& devices = "zqib7,5=5203B/22") : m_emulated(devices, &m_clock)
     {
         GuiTestApplication();
         m_emulated.Source().WriteOrThrow("VOLT 120;:FREQ 60;:OUTP ON");
@@ -456,21 +456,19 @@ TEST(LineToolsMenu, EnablingFollowsTheExternalInputAndTheOpenWindows)
         return std::vector<bool>{modulation->isEnabled(), transfer->isEnabled(), phase->isEnabled(), fm->isEnabled(),
                                  transients->isEnabled()};
     };
-    // The simulated source has no external input.
-    ASSERT_FALSE(app.Document().Instrument().GetCapabilities() & CAP_EXT_INPUT);
-    EXPECT_EQ(states(), (std::vector<bool>{true, false, false, false, true}));
-
-    // A live source with the external input.
+    // Live sources without and with the external input.
     ::setenv("ACSRC_VENDOR_LIBRARY", ACSRC_FAKE_GPIB_VENDOR, 1);
     SharedLibrary library;
     std::string error;
     library.Load(ACSRC_FAKE_GPIB_VENDOR, error);
-    library.Entry<int (*)(const char*)>("fakegpib_configure")("zqib7,5=5203B/22");
     app.Document().Settings().simulated = 0;
-    app.Document().NewDocument(false, nullptr);
-    app.Document().Instrument().OpenGpib(VendorGpib, "zqib7", 5, 5000);
-    app.Document().Instrument().Identify();
-    EXPECT_EQ(states(), (std::vector<bool>{true, true, true, true, true}));
+    for (const auto& [devices, external] : {std::pair{"zqib7,5=5203B", false}, {"zqib7,5=5203B/22", true}}) {
+        library.Entry<int (*)(const char*)>("fakegpib_configure")(devices);
+        app.Document().NewDocument(false, nullptr);
+        app.Document().Instrument().OpenGpib(VendorGpib, "zqib7", 5, 5000);
+        app.Document().Instrument().Identify();
+        EXPECT_EQ(states(), (std::vector<bool>{true, external, external, external, true})) << devices;
+    }
 
     // The transfer time window: no transients, no modulation, no FM.
     transfer->trigger();
