@@ -47,17 +47,24 @@ ModulationStep Step(int type, double depth, double rate, double seconds)
     return {rate, rate, depth, depth, seconds, type, SWEEP_NONE};
 }
 
-// An emulated 5203B with the external input at zqib7,5, behind the maker's library.
-class CliModulation : public testing::Test {
+// An emulated 5203B with the external input at zqib7,5, behind the maker's
+// library, on the test's clock; its external input sees a device that drops
+// out below 60 V and recovers after 12 ms.
+class CliLineToolsGpib : public testing::Test {
 protected:
-    CliModulation()
+    CliLineToolsGpib()
     {
         ::setenv("ACSRC_VENDOR_LIBRARY", ACSRC_FAKE_GPIB_VENDOR, 1);
         std::string error;
         m_library.Load(ACSRC_FAKE_GPIB_VENDOR, error);
-        m_library.Entry<int (*)(const char*)>("fakegpib_configure")("zqib7,5=5203B/22");
+        m_library.Entry<int (*)(const char*, void*)>("fakegpib_configure_clocked")(
+            "zqib7,5=5203B/22|dropout=60,recovery=0.012", &m_clock);
     }
-    ~CliModulation() override { ::unsetenv("ACSRC_VENDOR_LIBRARY"); }
+    ~CliLineToolsGpib() override
+    {
+        m_library.Entry<int (*)(const char*)>("fakegpib_configure")("");
+        ::unsetenv("ACSRC_VENDOR_LIBRARY");
+    }
     CliRun Run(std::vector<std::string> args)
     {
         args.insert(args.begin(), {"--io", "vendor", "--log"});
@@ -71,7 +78,7 @@ protected:
     SharedLibrary m_library;
 };
 
-TEST_F(CliModulation, RunsEachStepForItsSecondsAndEndsWithTheStopProgram)
+TEST_F(CliLineToolsGpib, RunsEachStepForItsSecondsAndEndsWithTheStopProgram)
 {
     ASSERT_EQ(Run({"write", "VOLT 120;:FREQ 60;:OUTP ON"}).exit, CLI_OK);
     const std::string path =
@@ -94,7 +101,7 @@ TEST_F(CliModulation, RunsEachStepForItsSecondsAndEndsWithTheStopProgram)
     EXPECT_EQ(std::vector<std::string>(sent.end() - 5, sent.end()), kStopProgram);
 }
 
-TEST_F(CliModulation, OutputOffInvalidStepsAndBadFiles)
+TEST_F(CliLineToolsGpib, OutputOffInvalidStepsAndBadFiles)
 {
     ASSERT_EQ(Run({"write", "VOLT 120;:FREQ 60;:OUTP OFF"}).exit, CLI_OK);
     const std::string path = WriteProfile("one.mpf", {Step(MOD_TYPE_FM, 1, 2, 1), Step(MOD_TYPE_AM, 1, 0, 1)});
@@ -129,62 +136,38 @@ TEST_F(CliModulation, OutputOffInvalidStepsAndBadFiles)
     }
 }
 
-TEST_F(CliModulation, CtrlCSendsTheStopProgram)
+TEST_F(CliLineToolsGpib, CtrlCSendsTheStopProgram)
 {
-    ASSERT_EQ(Run({"write", "VOLT 120;:FREQ 60;:OUTP ON"}).exit, CLI_OK);
     const std::string path = (m_folder.Path() / "long.mpf").string();
     WriteProfile(path, {Step(MOD_TYPE_AM, 1, 2, 60)});
-    EmuProcess cli(ACSRC_CLI_PATH, {"--io", "vendor", "--log", "modulation", "run", path});
+    // A program of its own, with an emulated source of its own (output off, so --yes).
+    ScopedEnvironment devices("ACSRC_FAKE_GPIB_DEVICES", "zqib7,5=5203B/22");
+    EmuProcess cli(ACSRC_CLI_PATH, {"--io", "vendor", "--log", "modulation", "run", path, "--yes"});
     EXPECT_EQ(cli.Line(), "step 1 of 1: AM, ampl 1.0000 to 1.0000, freq 2.000 to 2.000 Hz, sweep None, 60.000 sec\n");
     EXPECT_EQ(cli.Stop(SIGINT), 130);
     const std::vector<std::string> sent = Sent(cli.Stderr());
     ASSERT_GE(sent.size(), kStopProgram.size());
-    EXPECT_EQ(std::vector<std::string>(sent.end() - 5, sent.end()), kStopProgram);
+    // Around the levels of that source: 0 V at 60 Hz.
+    EXPECT_EQ(std::vector<std::string>(sent.end() - 5, sent.end()),
+              (std::vector<std::string>{"ABORT", "LIST:COUNT 1;:VOLT:MODE FIX", "FREQ:MODE FIX", "VOLT 0", "FREQ 60"}));
 }
 
-// acsrc-emu on a pseudo-terminal behind COM1, with a device on its external input.
-class CliLineToolsSerial : public testing::Test {
-protected:
-    void Start(const char* ext)
-    {
-        m_emu = std::make_unique<EmuProcess>(ACSRC_EMU_PATH, std::vector<std::string>{"--pty", "--options", "22",
-                                                                                       "--ext", ext});
-        const std::string pty = m_emu->Line();
-        ASSERT_EQ(pty.rfind("/dev/", 0), 0u) << pty;
-        m_port = std::make_unique<ScopedEnvironment>("ACSRC_COM1", pty.substr(0, pty.size() - 1).c_str());
-    }
-    CliRun Run(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), {"--io", "serial", "--com", "1"});
-        return RunTool(args);
-    }
-
-    ScopedWorkingDirectory m_folder;
-    ScopedEnvironment m_config{"XDG_CONFIG_HOME", m_folder.Path().c_str()};
-    FakeClock m_clock;
-    ScopedService<Clock> m_clockScope{m_clock};
-    std::unique_ptr<EmuProcess> m_emu;
-    std::unique_ptr<ScopedEnvironment> m_port;
-};
-
-TEST_F(CliLineToolsSerial, TransferTimeIsTheDevicesRecovery)
+TEST_F(CliLineToolsGpib, TransferTimeErrorRangesAndKeptValues)
 {
-    Start("dropout=60,recovery=0.012");
     ASSERT_EQ(Run({"write", "VOLT 120;:FREQ 60;:OUTP ON"}).exit, CLI_OK);
+    m_clock.Advance(100);
     const CliRun run = Run({"transfer-time", "--ms-per-div", "10"});
     ASSERT_EQ(run.exit, CLI_OK) << run.err;
-    const std::string prefix = "Transfer Time: ";
-    ASSERT_EQ(run.out.rfind(prefix, 0), 0u) << run.out;
-    EXPECT_EQ(run.out.substr(run.out.size() - 5), "msec\n") << run.out;
-    EXPECT_NEAR(TextToDouble(run.out.substr(prefix.size())), 12.0, 0.025) << run.out;
+    EXPECT_NEAR(TextToDouble(run.out.substr(std::string("Transfer Time: ").size())), 12.0, 0.025) << run.out;
 
     // Above what the device gives back: "Error"; the values typed are kept.
     const CliRun high = Run({"transfer-time", "--threshold", "200", "--duration", "0.25"});
     EXPECT_EQ(high.exit, CLI_FAILURE);
     EXPECT_EQ(high.out, "Transfer Time: Error\n");
     IniFileProfile profile(DefaultProfilePath());
-    EXPECT_EQ(profile.GetString("Xfertime", "VThreshold", ""), "     200");
-    EXPECT_EQ(profile.GetString("Xfertime", "Duration", ""), "    0.25");
+    // Written as "%8.4g"; the INI file keeps them without the leading blanks.
+    EXPECT_EQ(profile.GetString("Xfertime", "VThreshold", ""), "200");
+    EXPECT_EQ(profile.GetString("Xfertime", "Duration", ""), "0.25");
 
     struct Case {
         std::vector<std::string> args;
@@ -204,8 +187,46 @@ TEST_F(CliLineToolsSerial, TransferTimeIsTheDevicesRecovery)
     }
 }
 
+// acsrc-emu on a pseudo-terminal behind COM1, with a device on its external
+// input. The emulator runs in real time: the transfer time test waits for real.
+class CliLineToolsSerial : public testing::Test {
+protected:
+    void Start(const char* ext)
+    {
+        m_emu = std::make_unique<EmuProcess>(ACSRC_EMU_PATH, std::vector<std::string>{"--pty", "--options", "22",
+                                                                                       "--ext", ext});
+        const std::string pty = m_emu->Line();
+        ASSERT_EQ(pty.rfind("/dev/", 0), 0u) << pty;
+        m_port = std::make_unique<ScopedEnvironment>("ACSRC_COM1", pty.substr(0, pty.size() - 1).c_str());
+    }
+    CliRun Run(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"--io", "serial", "--com", "1"});
+        return RunTool(args);
+    }
+
+    ScopedWorkingDirectory m_folder;
+    ScopedEnvironment m_config{"XDG_CONFIG_HOME", m_folder.Path().c_str()};
+    std::unique_ptr<EmuProcess> m_emu;
+    std::unique_ptr<ScopedEnvironment> m_port;
+};
+
+TEST_F(CliLineToolsSerial, TransferTimeIsTheDevicesRecovery)
+{
+    Start("dropout=60,recovery=0.012");
+    ASSERT_EQ(Run({"write", "VOLT 120;:FREQ 60;:OUTP ON"}).exit, CLI_OK);
+    const CliRun run = Run({"transfer-time", "--ms-per-div", "10"});
+    ASSERT_EQ(run.exit, CLI_OK) << run.err;
+    const std::string prefix = "Transfer Time: ";
+    ASSERT_EQ(run.out.rfind(prefix, 0), 0u) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.size() - 5), "msec\n") << run.out;
+    EXPECT_NEAR(TextToDouble(run.out.substr(prefix.size())), 12.0, 0.025) << run.out;
+}
+
 TEST_F(CliLineToolsSerial, PhaseDifferenceOfAOneMillisecondLag)
 {
+    FakeClock clock; // the serial transport's waits need not pass for real here
+    ScopedService<Clock> clockScope(clock);
     Start("lag=21.6");
     ASSERT_EQ(Run({"write", "VOLT 120;:FREQ 60;:OUTP ON"}).exit, CLI_OK);
     ASSERT_EQ(Run({"measure", "meas-voltage-ac"}).exit, CLI_OK); // a fresh acquisition
