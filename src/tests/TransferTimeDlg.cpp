@@ -8,11 +8,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <exception>
 
 #include "app/KestrixDoc.h"
 #include "io/AcSrcException.h"
 #include "platform/Format.h"
 #include "platform/Profile.h"
+#include "platform/Progress.h"
 #include "tests/TransferTimeTest.h"
 #include "ui/controls/NumericSpin.h"
 #include "ui/dialogs/DialogData.h"
@@ -120,13 +122,19 @@ void CTransferTimeDlg::RunTransferTest()
                     s.minPulseWidth))
         return;
     m_timer.stop();
-    try {
-        m_t0 = T::PretriggerTime(MillisecondsPerDivision());
-        T::Start(m_doc.Instrument(), s, m_t0, m_doc.Settings().sampleInterval);
-        m_timer.start(T::TimerIntervalMs(m_t0));
-    } catch (...) {
-        ToAcSrcException(std::current_exception(), "").ReportError();
+    std::exception_ptr failure;
+    {
+        BusyCursor busy; // the sequence holds a half-second pause
+        try {
+            m_t0 = T::PretriggerTime(MillisecondsPerDivision());
+            T::Start(m_doc.Instrument(), s, m_t0, m_doc.Settings().sampleInterval);
+            m_timer.start(T::TimerIntervalMs(m_t0));
+        } catch (...) {
+            failure = std::current_exception();
+        }
     }
+    if (failure)
+        ToAcSrcException(failure, "").ReportError();
 }
 
 void CTransferTimeDlg::FinishTransferTest()
@@ -139,12 +147,18 @@ void CTransferTimeDlg::FinishTransferTest()
         m_view->MeasureMainOutput();
         m_view->MeasureExternalAnalyzer();
     }
-    try {
-        const std::string text = T::Evaluate(m_doc.Instrument(), s, m_t0);
-        ControlAs<QLabel>(IDC_RESULT)->setText(QString::fromLatin1(text.c_str()));
-    } catch (...) {
-        ToAcSrcException(std::current_exception(), "").ReportError();
+    std::exception_ptr failure;
+    {
+        BusyCursor busy;
+        try {
+            const std::string text = T::Evaluate(m_doc.Instrument(), s, m_t0);
+            ControlAs<QLabel>(IDC_RESULT)->setText(QString::fromLatin1(text.c_str()));
+        } catch (...) {
+            failure = std::current_exception();
+        }
     }
+    if (failure)
+        ToAcSrcException(failure, "").ReportError();
 }
 
 QString CTransferTimeDlg::ResultText() const { return ControlAs<QLabel>(IDC_RESULT)->text(); }
