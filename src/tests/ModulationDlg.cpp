@@ -1,6 +1,9 @@
 #include "tests/ModulationDlg.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QPainter>
 #include <algorithm>
 #include <QComboBox>
 #include <QFileDialog>
@@ -90,6 +93,26 @@ public:
     }
 };
 
+// The table's corner button carries the row header's title, "Step".
+class CornerTitle : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        auto* corner = static_cast<QWidget*>(watched);
+        corner->removeEventFilter(this);
+        QCoreApplication::sendEvent(corner, event); // the button as it paints itself
+        corner->installEventFilter(this);
+        QPainter painter(corner);
+        painter.drawText(corner->rect(), Qt::AlignCenter, QStringLiteral("Step"));
+        return true;
+    }
+};
+
 } // namespace
 
 CModulationDlg::CModulationDlg(CACPowerSource* source, CACsrcView* view, QWidget* parent)
@@ -119,6 +142,8 @@ CModulationDlg::CModulationDlg(CACPowerSource* source, CACsrcView* view, QWidget
     const int charWidth = m_grid->fontMetrics().averageCharWidth();
     m_grid->verticalHeader()->setFixedWidth(5 * charWidth + 8);
     m_grid->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    if (auto* corner = m_grid->findChild<QAbstractButton*>())
+        corner->installEventFilter(new CornerTitle(m_grid));
     // At least wide enough for the title (the header font may be wider).
     int tableWidth = 5 * charWidth + 8 + 24;
     const QFontMetrics headerMetrics(m_grid->horizontalHeader()->font());
