@@ -31,7 +31,7 @@ CFakeGpibBus::CFakeGpibBus()
         Configure(devices);
 }
 
-bool CFakeGpibBus::Configure(const std::string& devices)
+bool CFakeGpibBus::Configure(const std::string& devices, Clock* clock)
 {
     std::set<std::string> interfaces;
     std::map<std::pair<std::string, int>, std::unique_ptr<CAcSourceEmulator>> instruments;
@@ -44,6 +44,13 @@ bool CFakeGpibBus::Configure(const std::string& devices)
             return false;
         std::string model = entry.substr(equals + 1);
         EmulatorConfig config;
+        config.clock = clock;
+        // "|NAME=VALUE,...": the device on the external input, as acsrc-emu --ext.
+        if (const size_t bar = model.find('|'); bar != std::string::npos) {
+            if (!config.externalDevice.Parse(model.substr(bar + 1)))
+                return false;
+            model.resize(bar);
+        }
         if (const size_t minus = model.find('-'); minus != std::string::npos) {
             char* end = nullptr;
             const std::string mask = model.substr(minus + 1);

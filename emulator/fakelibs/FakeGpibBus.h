@@ -6,7 +6,9 @@
 //
 // (interface name, primary address, model, and after a slash the option
 // number; after a minus, the feature bits of ModelTable.h in hexadecimal that
-// the emulated firmware lacks: "gpib0,5=5270-80" answers no SYST:CONF). The text comes from $ACSRC_FAKE_GPIB_DEVICES when the library is
+// the emulated firmware lacks: "gpib0,5=5270-80" answers no SYST:CONF; after
+// a bar, the device on the external input as acsrc-emu --ext takes it:
+// "zqib7,5=5203B/22|dropout=60,recovery=0.012"). The text comes from $ACSRC_FAKE_GPIB_DEVICES when the library is
 // first used, or from fakegpib_configure(). An interface named in the text
 // exists even where no address answers; all others are absent.
 
@@ -17,13 +19,16 @@
 #include <string>
 
 class CAcSourceEmulator;
+class Clock;
 
 class CFakeGpibBus {
 public:
     static CFakeGpibBus& Instance();
 
-    // Replaces every instrument; false when the text cannot be read.
-    bool Configure(const std::string& devices);
+    // Replaces every instrument; false when the text cannot be read. With a
+    // clock the instruments run on it (a test's fake clock) instead of the
+    // program-wide one; it must outlive them.
+    bool Configure(const std::string& devices, Clock* clock = nullptr);
 
     bool HasInterface(const std::string& name) const { return m_interfaces.count(name) != 0; }
     const std::set<std::string>& Interfaces() const { return m_interfaces; }

@@ -11,6 +11,14 @@
 
 EXPORT int fakegpib_configure(const char* devices) { return CFakeGpibBus::Instance().Configure(devices) ? 0 : -1; }
 
+// As fakegpib_configure, with the instruments on the caller's clock (a
+// Clock object of the test, such as its FakeClock), so that the test's fixed
+// waits are the instruments' time too. The clock must outlive them.
+EXPORT int fakegpib_configure_clocked(const char* devices, void* clock)
+{
+    return CFakeGpibBus::Instance().Configure(devices, static_cast<Clock*>(clock)) ? 0 : -1;
+}
+
 // Sends command with END to the instrument at "interface,address" and reads
 // its whole reply (binary blocks included) into buffer; returns the byte
 // count, or -1 when nothing answers there.

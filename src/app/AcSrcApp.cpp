@@ -7,6 +7,7 @@
 
 #include "app/InstrumentFactory.h"
 #include "app/MainFrame.h"
+#include "app/LineTestCommands.h"
 #include "app/SetupCommands.h"
 #include "app/PowerLineCommands.h"
 #include "io/IoConfigDlg.h"
@@ -42,6 +43,7 @@ void CAcSrcApp::InitInstance(const QString& fileToOpen)
     connect(m_view, &CACsrcView::StatusTextChanged, m_frame.get(), &CMainFrame::SetStatusText);
     m_setupCommands = new CSetupCommands(*this);
     new CPowerLineCommands(*this); // owned by the frame
+    m_lineTestCommands = new CLineTestCommands(*this);
     // The instrument's ShowCommandLog opens the one command viewer; it
     // keeps its place in the document.
     m_commandViewer = std::make_unique<CCommandViewerController>(
@@ -216,6 +218,7 @@ void CAcSrcApp::OnInstrumentCommands() { m_document->Instrument().ShowCommandLog
 
 CTransientEditorDlg* CAcSrcApp::TransientEditor() const { return m_transientEditor; }
 bool CAcSrcApp::IsTransientEditorOpen() const { return m_transientEditor != nullptr; }
+bool CAcSrcApp::IsTransferTimeOpen() const { return m_lineTestCommands && m_lineTestCommands->IsTransferTimeOpen(); }
 
 void CAcSrcApp::OnOutputTransients()
 {

@@ -18,6 +18,7 @@ class CACsrcView;
 class CCommandViewerController;
 class CMainFrame;
 class CSetupCommands;
+class CLineTestCommands;
 class QtIoConfigurationDialog;
 class CTransientEditorDlg;
 
@@ -60,6 +61,9 @@ public:
     void OnOutputTransients();
     CTransientEditorDlg* TransientEditor() const;
     bool IsTransientEditorOpen() const;
+    // The transfer time window exists (the Tests menu's commands).
+    bool IsTransferTimeOpen() const;
+    CLineTestCommands* LineTestCommands() const { return m_lineTestCommands; }
 
 private:
     void StartForAutomation();
@@ -85,4 +89,5 @@ private:
     bool m_startedForAutomation = false;
     QPointer<CTransientEditorDlg> m_transientEditor;
     CSetupCommands* m_setupCommands = nullptr; // owned by the frame
+    CLineTestCommands* m_lineTestCommands = nullptr; // owned by the frame
 };

@@ -51,7 +51,7 @@ CSetupCommands::CSetupCommands(CAcSrcApp& app) : QObject(&app.MainFrame()), m_ap
         connect(source, &QMenu::aboutToShow, this, [this, impedance, fm] {
             const int capabilities = m_app.Document().Instrument().GetCapabilities();
             impedance->setEnabled(capabilities & CAP_IMPEDANCE);
-            fm->setEnabled(capabilities & CAP_EXT_INPUT);
+            fm->setEnabled((capabilities & CAP_EXT_INPUT) && !m_app.IsTransferTimeOpen());
         });
     }
     connect(&m_app.View(), &CACsrcView::OutputControlRequested, this, &CSetupCommands::OnOutputControl);

@@ -8,17 +8,22 @@
 #include <string>
 
 #include "app/KestrixDoc.h"
+#include "platform/Clock.h"
 #include "platform/SharedLibrary.h"
 
 class EmulatedSourceDocument {
 public:
-    // devices: "zqib7,5=MODEL"
-    explicit EmulatedSourceDocument(const std::string& devices)
+    // devices: "zqib7,5=MODEL". With a clock (the test's fake clock) the
+    // instrument runs on it and is removed again with the document.
+    explicit EmulatedSourceDocument(const std::string& devices, Clock* clock = nullptr) : m_clocked(clock != nullptr)
     {
         ::setenv("ACSRC_VENDOR_LIBRARY", ACSRC_FAKE_GPIB_VENDOR, 1);
         std::string error;
         m_library.Load(ACSRC_FAKE_GPIB_VENDOR, error);
-        m_library.Entry<int (*)(const char*)>("fakegpib_configure")(devices.c_str());
+        if (clock)
+            m_library.Entry<int (*)(const char*, void*)>("fakegpib_configure_clocked")(devices.c_str(), clock);
+        else
+            m_library.Entry<int (*)(const char*)>("fakegpib_configure")(devices.c_str());
         doc = std::make_unique<CKestrixDoc>([](bool) {
             auto source = std::make_unique<CACPowerSource>();
             source->Session().SetInterface("zqib7", VendorGpib);
@@ -31,7 +36,14 @@ public:
         Source().Identify();
         Source().ReadLimits();
     }
-    ~EmulatedSourceDocument() { ::unsetenv("ACSRC_VENDOR_LIBRARY"); }
+    ~EmulatedSourceDocument()
+    {
+        if (m_clocked) {
+            doc.reset();
+            m_library.Entry<int (*)(const char*)>("fakegpib_configure")("");
+        }
+        ::unsetenv("ACSRC_VENDOR_LIBRARY");
+    }
 
     CACPowerSource& Source() { return doc->Instrument(); }
 
@@ -42,5 +54,6 @@ public:
     std::unique_ptr<CKestrixDoc> doc;
 
 private:
+    bool m_clocked;
     SharedLibrary m_library;
 };

@@ -10,6 +10,7 @@
 #include "DetectCommand.h"
 #include "Do160Command.h"
 #include "ExportXlsxCommand.h"
+#include "LineToolCommands.h"
 #include "LogCommand.h"
 #include "MeasureCommands.h"
 #include "cli/FileCommands.h"
@@ -149,6 +150,7 @@ const CommandTable& Commands()
         AddLogCommand(table);
         AddExportXlsxCommand(table);
         AddBuildCommand(table);
+        AddLineToolCommands(table);
         return table;
     }();
     return commands;
