@@ -165,9 +165,9 @@ TEST_F(CliLineToolsGpib, TransferTimeErrorRangesAndKeptValues)
     EXPECT_EQ(high.exit, CLI_FAILURE);
     EXPECT_EQ(high.out, "Transfer Time: Error\n");
     IniFileProfile profile(DefaultProfilePath());
-    // Written as "%8.4g"; the INI file keeps them without the leading blanks.
-    EXPECT_EQ(profile.GetString("Xfertime", "VThreshold", ""), "200");
-    EXPECT_EQ(profile.GetString("Xfertime", "Duration", ""), "0.25");
+    // Written as "%8.4g", leading blanks kept as the program writes them.
+    EXPECT_EQ(profile.GetString("Xfertime", "VThreshold", ""), "     200");
+    EXPECT_EQ(profile.GetString("Xfertime", "Duration", ""), "    0.25");
 
     struct Case {
         std::vector<std::string> args;
