@@ -51,7 +51,8 @@ void Usage(FILE* out)
                  "  --prologix            put a Prologix GPIB adapter in front: the TCP port and the\n"
                  "                        pseudo-terminal carry its ++ commands to the sources behind it\n"
                  "  --gpib LIST           with --prologix: the sources on the bus, ADDRESS[:MODEL] separated by\n"
-                 "                        commas (default 5); each has serial number EMGPIB<address>\n"
+                 "                        commas (default 5); each has serial number EMGPIB<address> unless\n"
+                 "                        --serial gives one for all\n"
                  "  --log                 print every command (->) and reply (<-) on standard error\n"
                  "  --help                show this text\n\n"
                  "Messages end with a newline; replies end with a newline. SIGINT or SIGTERM stops it.\n",
@@ -115,6 +116,7 @@ int main(int argc, char** argv)
     bool pty = false;
     bool log = false;
     bool prologix = false;
+    bool serialGiven = false;
     std::string gpibList = "5";
     long baud = 0;
     int replyDelayMs = 0;
@@ -173,6 +175,7 @@ int main(int argc, char** argv)
         } else if (option == "--serial") {
             if (!value(config.serialNumber))
                 return 2;
+            serialGiven = true;
         } else if (option == "--reply-delay" || option == "--harmonics") {
             if (!value(text))
                 return 2;
@@ -227,7 +230,7 @@ int main(int argc, char** argv)
                 EmulatorConfig deviceConfig = config;
                 deviceConfig.interface = HostInterface::Gpib;
                 deviceConfig.model = device.model;
-                if (gpibDevices.size() > 1)
+                if (!serialGiven)
                     deviceConfig.serialNumber = Format("EMGPIB%02d", device.address);
                 sources.push_back(std::make_unique<CAcSourceEmulator>(deviceConfig));
                 adapter.AddDevice(device.address, *sources.back());
