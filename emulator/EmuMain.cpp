@@ -9,9 +9,11 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "AcSourceEmulator.h"
 #include "EmuServer.h"
+#include "PrologixAdapter.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
 
@@ -46,6 +48,11 @@ void Usage(FILE* out)
                  "  --serial TEXT         serial number in *IDN? (default EM000001)\n"
                  "  --reply-delay MS      send each reply MS milliseconds after its query arrived\n"
                  "  --harmonics N         harmonic array replies carry N values, DC first (default 51)\n"
+                 "  --prologix            put a Prologix GPIB adapter in front: the TCP port and the\n"
+                 "                        pseudo-terminal carry its ++ commands to the sources behind it\n"
+                 "  --gpib LIST           with --prologix: the sources on the bus, ADDRESS[:MODEL] separated by\n"
+                 "                        commas (default 5); each has serial number EMGPIB<address> unless\n"
+                 "                        --serial gives one for all\n"
                  "  --log                 print every command (->) and reply (<-) on standard error\n"
                  "  --help                show this text\n\n"
                  "Messages end with a newline; replies end with a newline. SIGINT or SIGTERM stops it.\n",
@@ -69,6 +76,36 @@ bool ParsePort(const std::string& text, std::string& address, int& port)
     return true;
 }
 
+// "5,7:5263" -> (5, default model), (7, 5263).
+struct GpibDevice {
+    int address;
+    std::string model;
+};
+
+bool ParseGpibDevices(const std::string& text, const std::string& defaultModel, std::vector<GpibDevice>& devices)
+{
+    devices.clear();
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t comma = text.find(',', start);
+        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const size_t colon = item.find(':');
+        const std::string number = item.substr(0, colon);
+        char* end = nullptr;
+        const long address = std::strtol(number.c_str(), &end, 10);
+        if (number.empty() || *end != '\0' || address < 0 || address > 30)
+            return false;
+        for (const GpibDevice& device : devices)
+            if (device.address == address)
+                return false;
+        devices.push_back({static_cast<int>(address), colon == std::string::npos ? defaultModel : item.substr(colon + 1)});
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return !devices.empty();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -78,6 +115,9 @@ int main(int argc, char** argv)
     bool tcp = false;
     bool pty = false;
     bool log = false;
+    bool prologix = false;
+    bool serialGiven = false;
+    std::string gpibList = "5";
     long baud = 0;
     int replyDelayMs = 0;
     std::string address;
@@ -135,6 +175,7 @@ int main(int argc, char** argv)
         } else if (option == "--serial") {
             if (!value(config.serialNumber))
                 return 2;
+            serialGiven = true;
         } else if (option == "--reply-delay" || option == "--harmonics") {
             if (!value(text))
                 return 2;
@@ -151,6 +192,11 @@ int main(int argc, char** argv)
                 replyDelayMs = static_cast<int>(number);
         } else if (option == "--log") {
             log = true;
+        } else if (option == "--prologix") {
+            prologix = true;
+        } else if (option == "--gpib") {
+            if (!value(gpibList))
+                return 2;
         } else {
             std::fprintf(stderr, "acsrc-emu: unknown option %s\n", option.c_str());
             Usage(stderr);
@@ -163,22 +209,52 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    std::vector<GpibDevice> gpibDevices;
+    if (!ParseGpibDevices(gpibList, config.model, gpibDevices)) {
+        std::fprintf(stderr, "acsrc-emu: --gpib wants ADDRESS[:MODEL] items (addresses 0 to 30, each once) "
+                             "separated by commas\n");
+        return 2;
+    }
+
     SystemClock clock;
     config.clock = &clock;
-    std::unique_ptr<CAcSourceEmulator> emulator;
+    // Without an adapter one source serves the hosts; with one, a source
+    // at each GPIB address.
+    std::vector<std::unique_ptr<CAcSourceEmulator>> sources;
+    CPrologixAdapter adapter;
     try {
-        emulator = std::make_unique<CAcSourceEmulator>(config);
+        if (!prologix) {
+            sources.push_back(std::make_unique<CAcSourceEmulator>(config));
+        } else {
+            for (const GpibDevice& device : gpibDevices) {
+                EmulatorConfig deviceConfig = config;
+                deviceConfig.interface = HostInterface::Gpib;
+                deviceConfig.model = device.model;
+                if (!serialGiven)
+                    deviceConfig.serialNumber = Format("EMGPIB%02d", device.address);
+                sources.push_back(std::make_unique<CAcSourceEmulator>(deviceConfig));
+                adapter.AddDevice(device.address, *sources.back());
+            }
+            adapter.Reset();
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "acsrc-emu: %s\n", error.what());
         return 2;
     }
+    CAcSourceEmulator* emulator = sources.front().get();
     if (log) {
-        emulator->SetTrafficLog([](std::string_view text, bool fromHost) {
-            std::fprintf(stderr, "%s %.*s\n", fromHost ? "->" : "<-", static_cast<int>(text.size()), text.data());
-        });
+        for (size_t i = 0; i < sources.size(); ++i) {
+            const std::string prefix = prologix ? Format("[%d] ", gpibDevices[i].address) : std::string();
+            sources[i]->SetTrafficLog([prefix](std::string_view text, bool fromHost) {
+                std::fprintf(stderr, "%s%s %.*s\n", prefix.c_str(), fromHost ? "->" : "<-",
+                             static_cast<int>(text.size()), text.data());
+            });
+        }
     }
 
     CEmuServer server(*emulator);
+    if (prologix)
+        server.SetPrologixAdapter(&adapter);
     server.SetBaudRate(static_cast<int>(baud));
     server.SetReplyDelay(replyDelayMs);
     if (log)

@@ -18,6 +18,7 @@
 #include <string>
 
 class CAcSourceEmulator;
+class CPrologixAdapter;
 
 class CEmuServer {
 public:
@@ -42,6 +43,9 @@ public:
     // Each reply goes out this long after its query arrived, as from a
     // source that takes its time to answer.
     void SetReplyDelay(int milliseconds) { m_replyDelayMs = milliseconds; }
+    // Puts a GPIB adapter between the hosts and the sources: every byte
+    // goes to it instead of the one source.
+    void SetPrologixAdapter(CPrologixAdapter* adapter) { m_adapter = adapter; }
 
 private:
     void AcceptClient();
@@ -56,6 +60,10 @@ private:
     bool SendPaced(const std::string& bytes, TimePoint start);
     void WaitBeforeReply() const;
     void Event(const std::string& text);
+    // Hands received bytes to the adapter or the source; returns the reply.
+    std::string Feed(const char* data, size_t size, bool pty);
+    // The host side went away: nothing of it stays behind.
+    void ForgetHost();
 
     CAcSourceEmulator& m_emulator;
     int m_listenFd = -1;
@@ -71,4 +79,5 @@ private:
     std::string m_ptyPath;
     int m_replyDelayMs = 0;
     void (*m_eventLog)(const std::string&) = nullptr;
+    CPrologixAdapter* m_adapter = nullptr;
 };
