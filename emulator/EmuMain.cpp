@@ -1,6 +1,7 @@
 // acsrc-emu: an emulated AC source on a TCP port and/or a pseudo-terminal, so
 // the control program (or any SCPI client) can be tried without hardware.
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -9,9 +10,11 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "AcSourceEmulator.h"
 #include "EmuServer.h"
+#include "Vxi11Server.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
 
@@ -30,11 +33,17 @@ void LogEvent(const std::string& text) { std::fprintf(stderr, "# %s\n", text.c_s
 void Usage(FILE* out)
 {
     std::fprintf(out,
-                 "Usage: acsrc-emu [--tcp [ADDRESS:]PORT] [--pty] [options]\n"
+                 "Usage: acsrc-emu [--tcp [ADDRESS:]PORT] [--pty] [--vxi11] [options]\n"
                  "Emulates a programmable AC source speaking SCPI.\n\n"
                  "  --tcp [ADDRESS:]PORT  listen on TCP (address 127.0.0.1 unless given; port 0 picks a\n"
                  "                        free one); prints \"tcp ADDRESS:PORT\" on standard output\n"
                  "  --pty                 open a pseudo-terminal; prints its device path on standard output\n"
+                 "  --vxi11               serve VXI-11 on 127.0.0.1 as device inst0 and as gpib0,N behind a\n"
+                 "                        LAN/GPIB gateway, registered with this machine's portmapper\n"
+                 "                        (rpcbind); prints \"vxi11 127.0.0.1:PORT\" on standard output\n"
+                 "  --gpib-address N      the source's GPIB address behind the gateway (default 5)\n"
+                 "  --gateway N=MODEL[/OPTIONS]  another source behind the gateway, at GPIB address N\n"
+                 "                        (gpib0,N); may be given several times\n"
                  "  --baud N              run the pseudo-terminal at the speed of an N baud serial line\n"
                  "                        (10 bit times a byte, 11 with parity)\n"
                  "  --model MODEL         model number (default 5203B): %s\n"
@@ -69,6 +78,35 @@ bool ParsePort(const std::string& text, std::string& address, int& port)
     return true;
 }
 
+// A source behind the VXI-11 gateway: "7=5260/20".
+struct GatewaySource {
+    int address = 0;
+    std::string model;
+    int options = 0;
+};
+
+bool ParseGatewaySource(const std::string& text, GatewaySource& source)
+{
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos)
+        return false;
+    char* end = nullptr;
+    const std::string addressText = text.substr(0, equals);
+    source.address = static_cast<int>(std::strtol(addressText.c_str(), &end, 10));
+    if (addressText.empty() || *end != '\0' || source.address < 0 || source.address > 30)
+        return false;
+    source.model = text.substr(equals + 1);
+    const size_t slash = source.model.find('/');
+    if (slash != std::string::npos) {
+        const std::string optionText = source.model.substr(slash + 1);
+        source.options = static_cast<int>(std::strtol(optionText.c_str(), &end, 10));
+        if (optionText.empty() || *end != '\0')
+            return false;
+        source.model.resize(slash);
+    }
+    return !source.model.empty();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -77,6 +115,9 @@ int main(int argc, char** argv)
     config.interface = HostInterface::Lan;
     bool tcp = false;
     bool pty = false;
+    bool vxi11 = false;
+    int gpibAddress = 5;
+    std::vector<GatewaySource> gatewaySources;
     bool log = false;
     long baud = 0;
     int replyDelayMs = 0;
@@ -104,6 +145,22 @@ int main(int argc, char** argv)
             tcp = true;
         } else if (option == "--pty") {
             pty = true;
+        } else if (option == "--vxi11") {
+            vxi11 = true;
+        } else if (option == "--gpib-address") {
+            GatewaySource parsed;
+            if (!value(text) || !ParseGatewaySource(text + "=x", parsed)) {
+                std::fprintf(stderr, "acsrc-emu: --gpib-address wants an address from 0 to 30\n");
+                return 2;
+            }
+            gpibAddress = parsed.address;
+        } else if (option == "--gateway") {
+            GatewaySource parsed;
+            if (!value(text) || !ParseGatewaySource(text, parsed)) {
+                std::fprintf(stderr, "acsrc-emu: --gateway wants ADDRESS=MODEL[/OPTIONS], the address from 0 to 30\n");
+                return 2;
+            }
+            gatewaySources.push_back(parsed);
         } else if (option == "--baud") {
             char* end = nullptr;
             if (!value(text) || (baud = std::strtol(text.c_str(), &end, 10)) <= 0 || *end != '\0' || baud > 4000000) {
@@ -157,8 +214,8 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (!tcp && !pty) {
-        std::fprintf(stderr, "acsrc-emu: give --tcp PORT and/or --pty\n");
+    if (!tcp && !pty && !vxi11) {
+        std::fprintf(stderr, "acsrc-emu: give --tcp PORT, --pty and/or --vxi11\n");
         Usage(stderr);
         return 2;
     }
@@ -176,6 +233,35 @@ int main(int argc, char** argv)
         emulator->SetTrafficLog([](std::string_view text, bool fromHost) {
             std::fprintf(stderr, "%s %.*s\n", fromHost ? "->" : "<-", static_cast<int>(text.size()), text.data());
         });
+    }
+
+    // The other sources behind the gateway share the main one's load and clock.
+    std::vector<std::unique_ptr<CAcSourceEmulator>> gatewayEmulators;
+    for (const GatewaySource& source : gatewaySources) {
+        if (source.address == gpibAddress || std::count_if(gatewaySources.begin(), gatewaySources.end(), [&](const GatewaySource& other) {
+                return other.address == source.address;
+            }) > 1) {
+            std::fprintf(stderr, "acsrc-emu: two sources at GPIB address %d\n", source.address);
+            return 2;
+        }
+        EmulatorConfig sourceConfig = config;
+        sourceConfig.interface = HostInterface::Gpib;
+        sourceConfig.model = source.model;
+        sourceConfig.options = source.options;
+        sourceConfig.serialNumber = Format("EMG%05d", source.address);
+        try {
+            gatewayEmulators.push_back(std::make_unique<CAcSourceEmulator>(sourceConfig));
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "acsrc-emu: %s\n", error.what());
+            return 2;
+        }
+        if (log) {
+            const int address = source.address;
+            gatewayEmulators.back()->SetTrafficLog([address](std::string_view text, bool fromHost) {
+                std::fprintf(stderr, "gpib0,%d %s %.*s\n", address, fromHost ? "->" : "<-", static_cast<int>(text.size()),
+                             text.data());
+            });
+        }
     }
 
     CEmuServer server(*emulator);
@@ -198,6 +284,22 @@ int main(int argc, char** argv)
             return 1;
         }
         std::printf("%s\n", server.PtyPath().c_str());
+    }
+    CVxi11Server vxi11Server;
+    if (vxi11) {
+        vxi11Server.AddDevice("inst0", *emulator);
+        vxi11Server.AddDevice(Format("gpib0,%d", gpibAddress), *emulator);
+        for (size_t i = 0; i < gatewaySources.size(); ++i)
+            vxi11Server.AddDevice(Format("gpib0,%d", gatewaySources[i].address), *gatewayEmulators[i]);
+        if (log)
+            vxi11Server.SetEventLog(LogEvent);
+        const std::string error = vxi11Server.Listen("127.0.0.1", 0);
+        if (!error.empty()) {
+            std::fprintf(stderr, "acsrc-emu: %s\n", error.c_str());
+            return 1;
+        }
+        server.AddFrontEnd(vxi11Server);
+        std::printf("vxi11 127.0.0.1:%d\n", vxi11Server.Port());
     }
     std::fflush(stdout);
     if (log)
