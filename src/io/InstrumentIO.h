@@ -1,9 +1,10 @@
 #pragma once
 // The one connection between the program and an instrument. It hides which
 // transport carries the SCPI text (the maker's GPIB library, NI-488.2, a
-// serial port, or none in simulated operation), keeps the connection
-// settings that the settings file stores, and feeds every command and reply
-// to the command log.
+// serial port, a LAN socket, a Prologix GPIB adapter, or none in simulated
+// operation): it holds the open transport as one CInstrumentTransport. It
+// keeps the connection settings that the settings file stores, and feeds
+// every command and reply to the command log.
 //
 // Transfers never throw: they return a status (IoStatus.h) and leave the
 // number and text of the failure in the last error fields. The driver layer
@@ -14,15 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "io/InstrumentTransport.h"
 #include "io/IoStatus.h"
-#include "io/NiGpibPort.h"
-#include "io/SerialPort.h"
-#include "io/VendorLibrary.h"
 
 class ArchiveReader;
 class ArchiveWriter;
 
-class CInstrumentIO {
+class CInstrumentIO final : private CTransportScanHost {
 public:
     // The connection settings a user chooses (the settings record without
     // the data and stop bits, which nothing but the record changes).
@@ -57,8 +56,8 @@ public:
     void SetConnectionSettings(const ConnectionSettings& settings);
     const std::string& GetInterfaceName() const { return m_interfaceName; }
     int GetIoType() const { return m_ioType; }
-    int GetLastErrorNumber() const { return m_lastErrorNumber; }
-    const std::string& GetLastErrorText() const { return m_lastErrorText; }
+    int GetLastErrorNumber() const { return m_error.number; }
+    const std::string& GetLastErrorText() const { return m_error.text; }
     bool IsOpen() const { return m_open; }
     int GetBoardIndex() const { return m_boardIndex; }
     int GetBaudRate() const { return m_baudRate; }
@@ -83,8 +82,8 @@ public:
     // Transfer.
     int Write(const std::string& command);
     int Query(const std::string& command, std::string& reply, int maxLen);
-    // Reads a raw block after a command was written (GPIB types only;
-    // other types give count 0).
+    // Reads a raw block after a command was written (GPIB, LAN and Prologix;
+    // serial and simulated operation give count 0).
     int ReadRaw(uint8_t* buffer, int maxLen, int& count);
     // Serial port only: reads up to and including the first byte that is one
     // of the terminators, or maxLen bytes; 0 when nothing arrived. Each chunk
@@ -106,30 +105,26 @@ public:
     void ShowCommandLog(bool show);
 
 private:
-    int OpenVendor();
-    int OpenSerial();
-    int OpenNi();
-    int ScanNextVendor(std::string& interfaceName, int& address, bool restart, int timeoutMs);
-    int ScanNextNi(std::string& interfaceName, int& address, bool restart, int timeoutMs);
-    int ScanNextSerial(bool restart);
-    // Copies a transport's failure into the last error fields.
-    template <class Port>
-    void TakeLastError(const Port& port)
-    {
-        SetLastError(port.GetLastErrorNumber(), port.GetLastErrorText());
-    }
-    int CloseVendor();
+    // Makes m_transport the transport of ioType, closing an open connection
+    // of another type first; false for an unknown type.
+    bool UseTransport(int ioType);
+    TransportSettings CurrentSettings() const;
     void MarkOpen();
     void LogCommandText(const std::string& text, bool sent);
-    void ClearLastError();
-    void SetLastError(int number, std::string text);
-    // Runs one vendor call: clears the last error, and on a nonzero result
-    // stores it with the library's text for it.
-    int VendorResult(int result);
+    void ClearLastError() { m_error.Clear(); }
+    void SetLastError(int number, std::string text) { m_error.Set(number, std::move(text)); }
 
-    int m_lastErrorNumber = 0;
-    std::string m_lastErrorText;
-    int m_vendorSessionId = 0;
+    // The auto-detection scan runs on the transport and opens candidates
+    // through these.
+    int OpenCandidate(int ioType, const std::string& name, int address, int timeoutMs) override;
+    void SetCandidateTimeout(int milliseconds) override;
+    void SetCandidateBoard(int boardIndex) override;
+    void CloseCandidate() override;
+    void AdoptCandidate(int comPort) override;
+    void SetCandidateComPort(int comPort) override;
+    TransportSettings CandidateSettings() const override;
+
+    IoLastError m_error;
     int m_ioType = Simulation;
     int m_address = 5;
     int m_timeout = 5000;
@@ -142,20 +137,7 @@ private:
     std::string m_interfaceName = "zqib7";
     bool m_open = false;
     bool m_lastChunkTimedOut = false;
-    // The transport that m_open refers to; the IO type may already name the
-    // next one when a re-open closes the old connection.
-    int m_openType = Simulation;
-    CVendorLibrary m_vendor;
-    CSerialPort m_serial;
-    CNiGpibPort m_ni;
-
-    // Where the auto-detection scan stands between two ScanNext calls.
-    struct ScanPosition {
-        std::vector<int> units; // the maker's library: logical units
-        int unit = -1; // index into units; -1 before the first
-        std::string unitName;
-        int board = 0;   // NI-488.2
-        int address = 0; // next address to try
-        int comPort = 1; // serial
-    } m_scan;
+    // The transport of the open connection, or the last one used (which may
+    // still hold a loaded library); m_open says whether it is open.
+    std::unique_ptr<CInstrumentTransport> m_transport;
 };

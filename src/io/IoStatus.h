@@ -26,4 +26,6 @@ enum IoType : int {
     NiGpib = 1,
     SerialPort = 2,
     Simulation = 3,
+    Lan = 4,      // a raw SCPI socket or VXI-11 (LanTransport.h)
+    Prologix = 5, // GPIB through a Prologix adapter on a serial device or TCP
 };

@@ -95,7 +95,8 @@ int CSerialPort::Open()
 {
     ClearLastError();
     Close();
-    m_fd = ::open(DevicePath(m_portNumber).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const std::string path = m_devicePath.empty() ? DevicePath(m_portNumber) : m_devicePath;
+    m_fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0) {
         Fail(IO_OPEN_FAILED, "open", errno);
         return 1;

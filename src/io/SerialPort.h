@@ -22,6 +22,9 @@ public:
     // Set before Open.
     void Configure(int portNumber, int baudRate, int parity, int timeoutMs, int dataBits);
     void SetStopBitsCode(int code) { m_stopBitsCode = code; }
+    // A device path that stands instead of the COM number's (empty: the
+    // COM number's).
+    void SetDevicePath(std::string path) { m_devicePath = std::move(path); }
 
     int Open();  // 0, or 1 with error 204
     int Close(); // 0, or nonzero when the system refused to close
@@ -55,6 +58,7 @@ private:
     void ClearLastError();
 
     int m_fd = -1;
+    std::string m_devicePath;
     int m_portNumber = 2;
     int m_baudRate = 9600;
     int m_parity = 2;
