@@ -107,8 +107,9 @@ void InitLibrary()
 
 } // namespace
 
-CVxi11Transport::CVxi11Transport(std::string host, std::string device)
-    : m_host(std::move(host))
+CVxi11Transport::CVxi11Transport(IoLastError& error, std::string host, std::string device)
+    : CInstrumentTransport(error)
+    , m_host(std::move(host))
     , m_device(std::move(device))
 {
 }
@@ -123,27 +124,28 @@ std::string CVxi11Transport::ErrorCodeText(int code)
     return Format("error %d", code);
 }
 
-int CVxi11Transport::Fail(int status, int number, std::string text)
+int CVxi11Transport::Type() const { return Lan; }
+
+int CVxi11Transport::Fail(int status, int number, const std::string& operation, const std::string& text)
 {
-    m_errorNumber = number;
-    m_errorText = std::move(text);
+    SetLastError(number, "(VXI-11 " + operation + " error): " + text + ".");
     return status;
 }
 
-int CVxi11Transport::OwnLinkCall(bool clear, int status, const char* context)
+int CVxi11Transport::OwnLinkCall(bool clear, int status, const char* operation)
 {
     const timeval timeout = ToTimeval(m_timeoutMs);
     CLIENT* client = clnt_create_timed(m_host.c_str(), kCoreProgram, kCoreVersion, "tcp", &timeout);
     if (client == nullptr)
-        return Fail(status, status,
-                    Format("%s: no VXI-11 instrument answers at %s (%s)", context, m_host.c_str(),
+        return Fail(status, status, operation,
+                    Format("no VXI-11 instrument answers at %s (%s)", m_host.c_str(),
                            RpcText(clnt_spcreateerror("")).c_str()));
     clnt_control(client, CLSET_TIMEOUT, reinterpret_cast<char*>(const_cast<timeval*>(&timeout)));
     auto rpcFailure = [&](clnt_stat stat) {
-        const std::string text = Format("%s: VXI-11 call to %s failed (%s)", context, m_host.c_str(),
-                                        RpcText(clnt_sperrno(stat)).c_str());
+        const std::string text =
+            Format("the call to %s failed (%s)", m_host.c_str(), RpcText(clnt_sperrno(stat)).c_str());
         clnt_destroy(client);
-        return Fail(status, status, text);
+        return Fail(status, status, operation, text);
     };
 
     CreateLinkParms linkArgs;
@@ -155,9 +157,9 @@ int CVxi11Transport::OwnLinkCall(bool clear, int status, const char* context)
         return rpcFailure(stat);
     if (link.error != 0) {
         clnt_destroy(client);
-        return Fail(status, link.error,
-                    Format("%s: the VXI-11 server at %s refused device %s: error %d, %s", context, m_host.c_str(),
-                           m_device.c_str(), link.error, ErrorCodeText(link.error).c_str()));
+        return Fail(status, link.error, operation,
+                    Format("%s refused the device %s: error %d, %s", m_host.c_str(), m_device.c_str(), link.error,
+                           ErrorCodeText(link.error).c_str()));
     }
     int error = 0;
     if (clear) {
@@ -172,30 +174,28 @@ int CVxi11Transport::OwnLinkCall(bool clear, int status, const char* context)
     Call(client, kDestroyLink, XdrInt, link.lid, XdrInt, destroyed, timeout);
     clnt_destroy(client);
     if (error != 0)
-        return Fail(status, error,
-                    Format("%s: device %s at %s: error %d, %s", context, m_device.c_str(), m_host.c_str(), error,
+        return Fail(status, error, operation,
+                    Format("the device %s at %s: error %d, %s", m_device.c_str(), m_host.c_str(), error,
                            ErrorCodeText(error).c_str()));
     return IO_OK;
 }
 
-int CVxi11Transport::Open(int timeoutMs)
+int CVxi11Transport::Open(TransportSettings& settings)
 {
     Close();
-    m_errorNumber = 0;
-    m_errorText.clear();
-    m_timeoutMs = timeoutMs;
+    m_timeoutMs = settings.timeoutMs;
     if (m_host.empty())
-        return Fail(IO_OPEN_FAILED, IO_OPEN_FAILED, "Failed to open VXI-11 connection: no host given");
-    if (const int status = OwnLinkCall(false, IO_OPEN_FAILED, "Failed to open VXI-11 connection"))
+        return Fail(IO_OPEN_FAILED, IO_OPEN_FAILED, "open", "no host given");
+    if (const int status = OwnLinkCall(false, IO_OPEN_FAILED, "open"))
         return status;
     InitLibrary();
     // liblxi waits for its connect in whole seconds.
-    const int connectMs = std::max(1000, (timeoutMs + 999) / 1000 * 1000);
+    const int connectMs = std::max(1000, (m_timeoutMs + 999) / 1000 * 1000);
     m_link = lxi_connect(m_host.c_str(), 0, m_device.c_str(), connectMs, VXI11);
     if (m_link < 0)
-        return Fail(IO_OPEN_FAILED, IO_OPEN_FAILED,
-                    Format("Failed to open VXI-11 connection: device %s at %s did not answer within %d ms",
-                           m_device.c_str(), m_host.c_str(), connectMs));
+        return Fail(IO_OPEN_FAILED, IO_OPEN_FAILED, "open",
+                    Format("the device %s at %s did not answer within %d ms", m_device.c_str(), m_host.c_str(),
+                           connectMs));
     return IO_OK;
 }
 
@@ -210,13 +210,13 @@ int CVxi11Transport::Close()
 int CVxi11Transport::Write(const std::string& command)
 {
     if (m_link < 0)
-        return Fail(IO_NOT_OPEN, IO_NOT_OPEN, "VXI-11 connection not open");
+        return Fail(IO_NOT_OPEN, IO_NOT_OPEN, "write", "the connection is not open");
     const std::string message = command + "\n";
     const int sent = lxi_send(m_link, message.data(), static_cast<int>(message.size()), m_timeoutMs);
     if (sent != static_cast<int>(message.size()))
-        return Fail(IO_WRITE_FAILED, IO_WRITE_FAILED,
-                    Format("VXI-11 write to %s at %s failed: %s", m_device.c_str(), m_host.c_str(),
-                           sent < 0 ? "the instrument did not answer" : "the instrument took only part of the message"));
+        return Fail(IO_WRITE_FAILED, IO_WRITE_FAILED, "write",
+                    Format("the device %s at %s %s", m_device.c_str(), m_host.c_str(),
+                           sent < 0 ? "did not answer" : "took only part of the command"));
     return IO_OK;
 }
 
@@ -228,8 +228,8 @@ int CVxi11Transport::Query(const std::string& command, std::string& reply, int m
     std::string buffer(static_cast<size_t>(std::max(maxLen, 1)), '\0');
     const int count = lxi_receive(m_link, buffer.data(), std::max(maxLen, 1), m_timeoutMs);
     if (count <= 0)
-        return Fail(IO_READ_FAILED, IO_READ_FAILED,
-                    Format("VXI-11 read from %s at %s failed: no reply within %d ms", m_device.c_str(), m_host.c_str(),
+        return Fail(IO_READ_FAILED, IO_READ_FAILED, "read",
+                    Format("no reply from the device %s at %s within %d ms", m_device.c_str(), m_host.c_str(),
                            m_timeoutMs));
     buffer.resize(static_cast<size_t>(count));
     if (!buffer.empty() && buffer.back() == '\n')
@@ -237,6 +237,7 @@ int CVxi11Transport::Query(const std::string& command, std::string& reply, int m
     if (!buffer.empty() && buffer.back() == '\r')
         buffer.pop_back();
     reply = std::move(buffer);
+    LogReply(reply);
     return IO_OK;
 }
 
@@ -244,13 +245,13 @@ int CVxi11Transport::ReadRaw(uint8_t* buffer, int maxLen, int& count)
 {
     count = 0;
     if (m_link < 0)
-        return Fail(IO_NOT_OPEN, IO_NOT_OPEN, "VXI-11 connection not open");
+        return Fail(IO_NOT_OPEN, IO_NOT_OPEN, "read", "the connection is not open");
     if (maxLen <= 0)
         return IO_OK;
     const int received = lxi_receive(m_link, reinterpret_cast<char*>(buffer), maxLen, m_timeoutMs);
     if (received <= 0)
-        return Fail(IO_READ_FAILED, IO_READ_FAILED,
-                    Format("VXI-11 read from %s at %s failed: no data within %d ms", m_device.c_str(), m_host.c_str(),
+        return Fail(IO_READ_FAILED, IO_READ_FAILED, "read",
+                    Format("no data from the device %s at %s within %d ms", m_device.c_str(), m_host.c_str(),
                            m_timeoutMs));
     count = received;
     return IO_OK;
@@ -259,8 +260,8 @@ int CVxi11Transport::ReadRaw(uint8_t* buffer, int maxLen, int& count)
 int CVxi11Transport::Clear()
 {
     if (m_link < 0)
-        return Fail(IO_NOT_OPEN, IO_NOT_OPEN, "VXI-11 connection not open");
-    return OwnLinkCall(true, IO_WRITE_FAILED, "VXI-11 device clear failed");
+        return Fail(IO_NOT_OPEN, IO_NOT_OPEN, "clear", "the connection is not open");
+    return OwnLinkCall(true, IO_WRITE_FAILED, "clear");
 }
 
 namespace {

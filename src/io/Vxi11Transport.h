@@ -21,41 +21,38 @@
 // session's timeout; liblxi prints its own failures on standard error.
 //
 // Failures return a session status (IoStatus.h) and leave a number and text
-// in LastErrorNumber/LastErrorText: the VXI-11 error code where the server
-// gave one, else the status.
+// in the session's error record: the VXI-11 error code where the server gave
+// one, else the status.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class CVxi11Transport {
+#include "io/InstrumentTransport.h"
+
+class CVxi11Transport final : public CInstrumentTransport {
 public:
     // host: a name or IPv4 address; device: "inst0", "gpib0,5", ...
-    CVxi11Transport(std::string host, std::string device);
-    ~CVxi11Transport();
-    CVxi11Transport(const CVxi11Transport&) = delete;
-    CVxi11Transport& operator=(const CVxi11Transport&) = delete;
+    CVxi11Transport(IoLastError& error, std::string host, std::string device);
+    ~CVxi11Transport() override;
 
     const std::string& Host() const { return m_host; }
     const std::string& Device() const { return m_device; }
-
-    int Open(int timeoutMs);
-    int Close();
     bool IsOpen() const { return m_link >= 0; }
-    // Takes effect at once for every following transfer.
-    void SetTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
 
-    int Write(const std::string& command);
+    int Type() const override;
+    int Open(TransportSettings& settings) override;
+    int Close() override;
+    int Write(const std::string& command) override;
     // Sends the command and reads one reply of at most maxLen bytes.
-    int Query(const std::string& command, std::string& reply, int maxLen);
+    int Query(const std::string& command, std::string& reply, int maxLen) override;
     // Reads what the instrument sends next (a binary block), up to END or
     // maxLen bytes.
-    int ReadRaw(uint8_t* buffer, int maxLen, int& count);
+    int ReadRaw(uint8_t* buffer, int maxLen, int& count) override;
     // The interface's device clear: the instrument drops its input and output.
-    int Clear();
-
-    int LastErrorNumber() const { return m_errorNumber; }
-    const std::string& LastErrorText() const { return m_errorText; }
+    int Clear() override;
+    // Takes effect at once for every following transfer.
+    void SetTimeout(int milliseconds) override { m_timeoutMs = milliseconds; }
 
     // The text of a VXI-11 error code ("device not accessible").
     static std::string ErrorCodeText(int code);
@@ -71,15 +68,13 @@ public:
     static std::vector<Found> Discover(int timeoutMs, const std::string& interfaceName = {});
 
 private:
-    int Fail(int status, int number, std::string text);
+    int Fail(int status, int number, const std::string& operation, const std::string& text);
     // One call on a link of our own: create_link, then device_clear when
     // clear is true, then destroy_link. 0, or a status with the error set.
-    int OwnLinkCall(bool clear, int status, const char* context);
+    int OwnLinkCall(bool clear, int status, const char* operation);
 
     std::string m_host;
     std::string m_device;
     int m_link = -1; // liblxi's session handle
     int m_timeoutMs = 5000;
-    int m_errorNumber = 0;
-    std::string m_errorText;
 };

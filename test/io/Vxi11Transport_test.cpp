@@ -37,11 +37,17 @@ protected:
     void SetUp() override { ASSERT_EQ(s_line.rfind("vxi11 127.0.0.1:", 0), 0u) << s_line << s_emu->Stderr(); }
 
     // An open transport to the device; fails the test when it does not open.
-    static std::unique_ptr<CVxi11Transport> Opened(const std::string& device, int timeoutMs = 2000)
+    std::unique_ptr<CVxi11Transport> Opened(const std::string& device, int timeoutMs = 2000)
     {
-        auto transport = std::make_unique<CVxi11Transport>("127.0.0.1", device);
-        EXPECT_EQ(transport->Open(timeoutMs), IO_OK) << transport->LastErrorText();
+        auto transport = std::make_unique<CVxi11Transport>(m_error, "127.0.0.1", device);
+        EXPECT_EQ(Open(*transport, timeoutMs), IO_OK) << transport->LastErrorText();
         return transport;
+    }
+    static int Open(CVxi11Transport& transport, int timeoutMs)
+    {
+        TransportSettings settings;
+        settings.timeoutMs = timeoutMs;
+        return transport.Open(settings);
     }
     static std::string Ask(CVxi11Transport& transport, const std::string& query)
     {
@@ -52,6 +58,7 @@ protected:
 
     static std::unique_ptr<EmuProcess> s_emu;
     static std::string s_line;
+    IoLastError m_error;
 };
 std::unique_ptr<EmuProcess> Vxi11Transport::s_emu;
 std::string Vxi11Transport::s_line;
@@ -162,25 +169,24 @@ TEST_F(Vxi11Transport, AQueryWithoutReplyFailsWithinTheTimeoutAndTheLinkCarriesO
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(reply, "");
     EXPECT_EQ(transport->LastErrorNumber(), IO_READ_FAILED);
-    EXPECT_EQ(transport->LastErrorText(), "VXI-11 read from inst0 at 127.0.0.1 failed: no reply within 300 ms");
+    EXPECT_EQ(transport->LastErrorText(), "(VXI-11 read error): no reply from the device inst0 at 127.0.0.1 within 300 ms.");
     EXPECT_GE(waited, std::chrono::milliseconds(290));
     EXPECT_LT(waited, std::chrono::milliseconds(3000));
     transport->SetTimeout(2000);
     EXPECT_EQ(Ask(*transport, "SYST:ERR?"), "-420,\"Query UNTERMINATED\"");
     EXPECT_EQ(transport->Close(), IO_OK);
-    EXPECT_EQ(transport->Open(2000), IO_OK) << "reusable after a re-open";
+    EXPECT_EQ(Open(*transport, 2000), IO_OK) << "reusable after a re-open";
     EXPECT_EQ(Ask(*transport, "*IDN?"), kIdentity);
 }
 
 TEST_F(Vxi11Transport, AnUnknownDeviceNameOpensNothing)
 {
-    CVxi11Transport transport("127.0.0.1", "gpib0,9");
-    EXPECT_EQ(transport.Open(2000), IO_OPEN_FAILED);
+    CVxi11Transport transport(m_error, "127.0.0.1", "gpib0,9");
+    EXPECT_EQ(Open(transport, 2000), IO_OPEN_FAILED);
     EXPECT_FALSE(transport.IsOpen());
     EXPECT_EQ(transport.LastErrorNumber(), 3);
     EXPECT_EQ(transport.LastErrorText(),
-              "Failed to open VXI-11 connection: the VXI-11 server at 127.0.0.1 refused device gpib0,9: error 3, "
-              "device not accessible");
+              "(VXI-11 open error): 127.0.0.1 refused the device gpib0,9: error 3, device not accessible.");
     std::string reply;
     EXPECT_EQ(transport.Write("*IDN?"), IO_NOT_OPEN);
     EXPECT_EQ(transport.Query("*IDN?", reply, 100), IO_NOT_OPEN);
@@ -199,13 +205,16 @@ TEST_F(Vxi11Transport, SearchOnTheLoopbackInterfaceFindsTheEmulator)
 // Runs after the emulator above has stopped and left the portmapper.
 TEST(Vxi11TransportWithoutInstrument, OpenFailsWithTheReason)
 {
-    CVxi11Transport transport("127.0.0.1", "inst0");
+    IoLastError error;
+    CVxi11Transport transport(error, "127.0.0.1", "inst0");
+    TransportSettings settings;
+    settings.timeoutMs = 1000;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(transport.Open(1000), IO_OPEN_FAILED);
+    EXPECT_EQ(transport.Open(settings), IO_OPEN_FAILED);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
     EXPECT_EQ(transport.LastErrorNumber(), IO_OPEN_FAILED);
     EXPECT_EQ(transport.LastErrorText(),
-              "Failed to open VXI-11 connection: no VXI-11 instrument answers at 127.0.0.1 (RPC: Program not registered)");
+              "(VXI-11 open error): no VXI-11 instrument answers at 127.0.0.1 (RPC: Program not registered).");
     EXPECT_TRUE(CVxi11Transport::Discover(1000, "lo").empty());
 }
 
