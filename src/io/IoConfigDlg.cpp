@@ -1,5 +1,6 @@
 #include "io/IoConfigDlg.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -121,8 +122,12 @@ CIoConfigDlg::CIoConfigDlg(CACPowerSource& source, IoDialogValues values, QWidge
     connect(m_autoDetect, &QPushButton::clicked, this, &CIoConfigDlg::OnAutoDetect);
     connect(m_ioType, &QComboBox::currentIndexChanged, this, &CIoConfigDlg::OnSelchangeIoType);
 
+    m_searchNetwork = new QCheckBox(QStringLiteral("Search the local network"), this);
+    m_searchNetwork->setToolTip(QStringLiteral("Auto-Detect also asks every VXI-11 instrument on the local networks"));
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
+    layout->addWidget(m_searchNetwork);
     layout->addWidget(buttons);
     ShowValues();
 }
@@ -232,6 +237,7 @@ void CIoConfigDlg::OnAutoDetect()
 {
     m_sessionTried = true;
     TakeValues();
+    m_values.searchNetwork = m_searchNetwork->isChecked();
     bool found = false;
     try {
         found = AutoDetectSource(m_source, m_values);

@@ -13,6 +13,7 @@
 #include "io/InstrumentIO.h"
 
 class CACPowerSource;
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -35,6 +36,7 @@ public:
     QComboBox* ParityList() const { return m_parity; }
     QSpinBox* BoardSpin() const { return m_boardIndex; }
     QPushButton* AutoDetectButton() const { return m_autoDetect; }
+    QCheckBox* SearchNetworkCheck() const { return m_searchNetwork; }
 
     void accept() override; // OK: tests the choice first
     void reject() override; // Cancel: the session as it was
@@ -62,6 +64,7 @@ private:
     QComboBox* m_parity;
     QSpinBox* m_boardIndex;
     QPushButton* m_autoDetect;
+    QCheckBox* m_searchNetwork; // Auto-Detect also searches the local network (VXI-11)
 };
 
 // The dialog as the document's I/O configuration loop uses it.

@@ -4,6 +4,7 @@
 // Cancel leaves behind, damaged settings, and the cursor over its messages.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -342,6 +343,21 @@ TEST_F(IoConfigDlgTest, FieldsShowFileValuesAndOkChecksTheRange)
         EXPECT_EQ(dialog.AddressSpin()->value(), 30);
     }
     EXPECT_EQ(m_prompt.Texts().size(), 2u);
+}
+
+// The network is searched only when the user asks: the box starts unticked
+// each time the dialog opens.
+TEST_F(IoConfigDlgTest, SearchOfTheLocalNetworkStartsUnticked)
+{
+    CACPowerSource source;
+    IoDialogValues values;
+    values.searchNetwork = true;
+    CIoConfigDlg dialog(source, values);
+    dialog.show();
+    ASSERT_NE(dialog.SearchNetworkCheck(), nullptr);
+    EXPECT_EQ(dialog.SearchNetworkCheck()->text(), QStringLiteral("Search the local network"));
+    EXPECT_FALSE(dialog.SearchNetworkCheck()->isChecked());
+    EXPECT_TRUE(dialog.SearchNetworkCheck()->isVisible());
 }
 
 // ---- the wait cursor ----
