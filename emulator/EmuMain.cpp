@@ -1,7 +1,6 @@
 // acsrc-emu: an emulated AC source on a TCP port and/or a pseudo-terminal, so
 // the control program (or any SCPI client) can be tried without hardware.
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 
 #include "AcSourceEmulator.h"
 #include "EmuServer.h"
+#include "PrologixAdapter.h"
 #include "Vxi11Server.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
@@ -38,12 +38,9 @@ void Usage(FILE* out)
                  "  --tcp [ADDRESS:]PORT  listen on TCP (address 127.0.0.1 unless given; port 0 picks a\n"
                  "                        free one); prints \"tcp ADDRESS:PORT\" on standard output\n"
                  "  --pty                 open a pseudo-terminal; prints its device path on standard output\n"
-                 "  --vxi11               serve VXI-11 on 127.0.0.1 as device inst0 and as gpib0,N behind a\n"
-                 "                        LAN/GPIB gateway, registered with this machine's portmapper\n"
-                 "                        (rpcbind); prints \"vxi11 127.0.0.1:PORT\" on standard output\n"
-                 "  --gpib-address N      the source's GPIB address behind the gateway (default 5)\n"
-                 "  --gateway N=MODEL[/OPTIONS]  another source behind the gateway, at GPIB address N\n"
-                 "                        (gpib0,N); may be given several times\n"
+                 "  --vxi11               serve VXI-11 on 127.0.0.1, registered with this machine's portmapper\n"
+                 "                        (rpcbind): device inst0 is the first source, gpib0,N the source at\n"
+                 "                        GPIB address N behind a LAN/GPIB gateway; prints \"vxi11 127.0.0.1:PORT\"\n"
                  "  --baud N              run the pseudo-terminal at the speed of an N baud serial line\n"
                  "                        (10 bit times a byte, 11 with parity)\n"
                  "  --model MODEL         model number (default 5203B): %s\n"
@@ -55,6 +52,10 @@ void Usage(FILE* out)
                  "  --serial TEXT         serial number in *IDN? (default EM000001)\n"
                  "  --reply-delay MS      send each reply MS milliseconds after its query arrived\n"
                  "  --harmonics N         harmonic array replies carry N values, DC first (default 51)\n"
+                 "  --prologix            put a Prologix GPIB adapter in front: the TCP port and the\n"
+                 "                        pseudo-terminal carry its ++ commands to the sources behind it\n"
+                 "  --gpib LIST           with --prologix or --vxi11: the sources on the bus, ADDRESS[:MODEL[/OPTIONS]]\n"
+                 "                        separated by commas (default 5); each has serial number EMGPIB<address>\n"
                  "  --log                 print every command (->) and reply (<-) on standard error\n"
                  "  --help                show this text\n\n"
                  "Messages end with a newline; replies end with a newline. SIGINT or SIGTERM stops it.\n",
@@ -78,33 +79,44 @@ bool ParsePort(const std::string& text, std::string& address, int& port)
     return true;
 }
 
-// A source behind the VXI-11 gateway: "7=5260/20".
-struct GatewaySource {
-    int address = 0;
+// "5,7:5263" -> (5, default model), (7, 5263).
+struct GpibDevice {
+    int address;
     std::string model;
-    int options = 0;
+    int options = -1; // -1: those of --options
 };
 
-bool ParseGatewaySource(const std::string& text, GatewaySource& source)
+bool ParseGpibDevices(const std::string& text, const std::string& defaultModel, std::vector<GpibDevice>& devices)
 {
-    const size_t equals = text.find('=');
-    if (equals == std::string::npos)
-        return false;
-    char* end = nullptr;
-    const std::string addressText = text.substr(0, equals);
-    source.address = static_cast<int>(std::strtol(addressText.c_str(), &end, 10));
-    if (addressText.empty() || *end != '\0' || source.address < 0 || source.address > 30)
-        return false;
-    source.model = text.substr(equals + 1);
-    const size_t slash = source.model.find('/');
-    if (slash != std::string::npos) {
-        const std::string optionText = source.model.substr(slash + 1);
-        source.options = static_cast<int>(std::strtol(optionText.c_str(), &end, 10));
-        if (optionText.empty() || *end != '\0')
+    devices.clear();
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t comma = text.find(',', start);
+        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const size_t colon = item.find(':');
+        const std::string number = item.substr(0, colon);
+        char* end = nullptr;
+        const long address = std::strtol(number.c_str(), &end, 10);
+        if (number.empty() || *end != '\0' || address < 0 || address > 30)
             return false;
-        source.model.resize(slash);
+        for (const GpibDevice& device : devices)
+            if (device.address == address)
+                return false;
+        GpibDevice device{static_cast<int>(address), colon == std::string::npos ? defaultModel : item.substr(colon + 1)};
+        // "7:5260/20": the model with its option number.
+        if (const size_t slash = device.model.find('/'); slash != std::string::npos) {
+            const std::string optionText = device.model.substr(slash + 1);
+            device.options = static_cast<int>(std::strtol(optionText.c_str(), &end, 10));
+            if (optionText.empty() || *end != '\0')
+                return false;
+            device.model.resize(slash);
+        }
+        devices.push_back(device);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
     }
-    return !source.model.empty();
+    return !devices.empty();
 }
 
 } // namespace
@@ -115,10 +127,10 @@ int main(int argc, char** argv)
     config.interface = HostInterface::Lan;
     bool tcp = false;
     bool pty = false;
-    bool vxi11 = false;
-    int gpibAddress = 5;
-    std::vector<GatewaySource> gatewaySources;
     bool log = false;
+    bool prologix = false;
+    bool vxi11 = false;
+    std::string gpibList = "5";
     long baud = 0;
     int replyDelayMs = 0;
     std::string address;
@@ -145,22 +157,6 @@ int main(int argc, char** argv)
             tcp = true;
         } else if (option == "--pty") {
             pty = true;
-        } else if (option == "--vxi11") {
-            vxi11 = true;
-        } else if (option == "--gpib-address") {
-            GatewaySource parsed;
-            if (!value(text) || !ParseGatewaySource(text + "=x", parsed)) {
-                std::fprintf(stderr, "acsrc-emu: --gpib-address wants an address from 0 to 30\n");
-                return 2;
-            }
-            gpibAddress = parsed.address;
-        } else if (option == "--gateway") {
-            GatewaySource parsed;
-            if (!value(text) || !ParseGatewaySource(text, parsed)) {
-                std::fprintf(stderr, "acsrc-emu: --gateway wants ADDRESS=MODEL[/OPTIONS], the address from 0 to 30\n");
-                return 2;
-            }
-            gatewaySources.push_back(parsed);
         } else if (option == "--baud") {
             char* end = nullptr;
             if (!value(text) || (baud = std::strtol(text.c_str(), &end, 10)) <= 0 || *end != '\0' || baud > 4000000) {
@@ -208,6 +204,13 @@ int main(int argc, char** argv)
                 replyDelayMs = static_cast<int>(number);
         } else if (option == "--log") {
             log = true;
+        } else if (option == "--vxi11") {
+            vxi11 = true;
+        } else if (option == "--prologix") {
+            prologix = true;
+        } else if (option == "--gpib") {
+            if (!value(gpibList))
+                return 2;
         } else {
             std::fprintf(stderr, "acsrc-emu: unknown option %s\n", option.c_str());
             Usage(stderr);
@@ -220,51 +223,56 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    std::vector<GpibDevice> gpibDevices;
+    if (!ParseGpibDevices(gpibList, config.model, gpibDevices)) {
+        std::fprintf(stderr, "acsrc-emu: --gpib wants ADDRESS[:MODEL[/OPTIONS]] items (addresses 0 to 30, each once) "
+                             "separated by commas\n");
+        return 2;
+    }
+
     SystemClock clock;
     config.clock = &clock;
-    std::unique_ptr<CAcSourceEmulator> emulator;
+    // Without an adapter or a gateway one source serves the hosts; with one,
+    // a source at each GPIB address.
+    std::vector<std::unique_ptr<CAcSourceEmulator>> sources;
+    CPrologixAdapter adapter;
     try {
-        emulator = std::make_unique<CAcSourceEmulator>(config);
+        if (!prologix && !vxi11) {
+            sources.push_back(std::make_unique<CAcSourceEmulator>(config));
+        } else {
+            for (const GpibDevice& device : gpibDevices) {
+                EmulatorConfig deviceConfig = config;
+                deviceConfig.interface = HostInterface::Gpib;
+                deviceConfig.model = device.model;
+                if (device.options >= 0)
+                    deviceConfig.options = device.options;
+                if (gpibDevices.size() > 1)
+                    deviceConfig.serialNumber = Format("EMGPIB%02d", device.address);
+                sources.push_back(std::make_unique<CAcSourceEmulator>(deviceConfig));
+                if (prologix)
+                    adapter.AddDevice(device.address, *sources.back());
+            }
+            if (prologix)
+                adapter.Reset();
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "acsrc-emu: %s\n", error.what());
         return 2;
     }
+    CAcSourceEmulator* emulator = sources.front().get();
     if (log) {
-        emulator->SetTrafficLog([](std::string_view text, bool fromHost) {
-            std::fprintf(stderr, "%s %.*s\n", fromHost ? "->" : "<-", static_cast<int>(text.size()), text.data());
-        });
-    }
-
-    // The other sources behind the gateway share the main one's load and clock.
-    std::vector<std::unique_ptr<CAcSourceEmulator>> gatewayEmulators;
-    for (const GatewaySource& source : gatewaySources) {
-        if (source.address == gpibAddress || std::count_if(gatewaySources.begin(), gatewaySources.end(), [&](const GatewaySource& other) {
-                return other.address == source.address;
-            }) > 1) {
-            std::fprintf(stderr, "acsrc-emu: two sources at GPIB address %d\n", source.address);
-            return 2;
-        }
-        EmulatorConfig sourceConfig = config;
-        sourceConfig.interface = HostInterface::Gpib;
-        sourceConfig.model = source.model;
-        sourceConfig.options = source.options;
-        sourceConfig.serialNumber = Format("EMG%05d", source.address);
-        try {
-            gatewayEmulators.push_back(std::make_unique<CAcSourceEmulator>(sourceConfig));
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "acsrc-emu: %s\n", error.what());
-            return 2;
-        }
-        if (log) {
-            const int address = source.address;
-            gatewayEmulators.back()->SetTrafficLog([address](std::string_view text, bool fromHost) {
-                std::fprintf(stderr, "gpib0,%d %s %.*s\n", address, fromHost ? "->" : "<-", static_cast<int>(text.size()),
-                             text.data());
+        for (size_t i = 0; i < sources.size(); ++i) {
+            const std::string prefix = prologix || vxi11 ? Format("[%d] ", gpibDevices[i].address) : std::string();
+            sources[i]->SetTrafficLog([prefix](std::string_view text, bool fromHost) {
+                std::fprintf(stderr, "%s%s %.*s\n", prefix.c_str(), fromHost ? "->" : "<-",
+                             static_cast<int>(text.size()), text.data());
             });
         }
     }
 
     CEmuServer server(*emulator);
+    if (prologix)
+        server.SetPrologixAdapter(&adapter);
     server.SetBaudRate(static_cast<int>(baud));
     server.SetReplyDelay(replyDelayMs);
     if (log)
@@ -285,12 +293,12 @@ int main(int argc, char** argv)
         }
         std::printf("%s\n", server.PtyPath().c_str());
     }
+    // A LAN instrument, or a LAN/GPIB gateway in front of the sources.
     CVxi11Server vxi11Server;
     if (vxi11) {
-        vxi11Server.AddDevice("inst0", *emulator);
-        vxi11Server.AddDevice(Format("gpib0,%d", gpibAddress), *emulator);
-        for (size_t i = 0; i < gatewaySources.size(); ++i)
-            vxi11Server.AddDevice(Format("gpib0,%d", gatewaySources[i].address), *gatewayEmulators[i]);
+        vxi11Server.AddDevice("inst0", *sources.front());
+        for (size_t i = 0; i < sources.size(); ++i)
+            vxi11Server.AddDevice(Format("gpib0,%d", gpibDevices[i].address), *sources[i]);
         if (log)
             vxi11Server.SetEventLog(LogEvent);
         const std::string error = vxi11Server.Listen("127.0.0.1", 0);

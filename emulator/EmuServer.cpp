@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "AcSourceEmulator.h"
+#include "PrologixAdapter.h"
 #include "platform/Format.h"
 
 namespace {
@@ -90,6 +91,23 @@ std::string CEmuServer::OpenPty()
     return {};
 }
 
+std::string CEmuServer::Feed(const char* data, size_t size, bool pty)
+{
+    if (m_adapter)
+        return m_adapter->Receive(data, size);
+    m_emulator.SetInterface(pty ? HostInterface::Serial : HostInterface::Lan);
+    m_emulator.Write(data, size, false);
+    return m_emulator.TakeOutput();
+}
+
+void CEmuServer::ForgetHost()
+{
+    if (m_adapter)
+        m_adapter->Reset();
+    else
+        m_emulator.DeviceClear();
+}
+
 void CEmuServer::WaitBeforeReply() const
 {
     if (m_replyDelayMs > 0)
@@ -131,7 +149,7 @@ void CEmuServer::AcceptClient()
     char text[INET_ADDRSTRLEN] = {};
     ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
     Event(Format("client connected from %s:%d", text, ntohs(peer.sin_port)));
-    m_emulator.DeviceClear();
+    ForgetHost();
 }
 
 // Returns false when the client has gone.
@@ -142,15 +160,13 @@ bool CEmuServer::ServeClient()
     if (count < 0 && (errno == EINTR || errno == EAGAIN))
         return true;
     if (count > 0) {
-        m_emulator.SetInterface(HostInterface::Lan);
-        m_emulator.Write(buffer.data(), static_cast<size_t>(count), false);
-        const std::string reply = m_emulator.TakeOutput();
+        const std::string reply = Feed(buffer.data(), static_cast<size_t>(count), false);
         if (reply.empty() || SendAll(m_clientFd, reply))
             return true;
     }
     Event("client disconnected");
     CloseFd(m_clientFd);
-    m_emulator.DeviceClear(); // a half-sent message must not prefix the next client's
+    ForgetHost(); // a half-sent message must not prefix the next client's
     return false;
 }
 
@@ -164,9 +180,7 @@ bool CEmuServer::ServePty()
         if (!m_ptyOpenedBySomeone)
             Event("pty opened");
         m_ptyOpenedBySomeone = true;
-        m_emulator.SetInterface(HostInterface::Serial);
-        m_emulator.Write(buffer.data(), static_cast<size_t>(count), false);
-        const std::string reply = m_emulator.TakeOutput();
+        const std::string reply = Feed(buffer.data(), static_cast<size_t>(count), true);
         if (m_baudRate <= 0) {
             if (!reply.empty())
                 SendAll(m_ptyFd, reply);
@@ -183,7 +197,7 @@ bool CEmuServer::ServePty()
         return true;
     if (m_ptyOpenedBySomeone) {
         Event("pty closed");
-        m_emulator.DeviceClear();
+        ForgetHost();
     }
     m_ptyOpenedBySomeone = false;
     return false;

@@ -20,6 +20,7 @@
 #include <vector>
 
 class CAcSourceEmulator;
+class CPrologixAdapter;
 
 // A further host served by the same loop (the VXI-11 server): it names the
 // descriptors it waits on and serves those that became ready. stopFd becomes
@@ -57,6 +58,9 @@ public:
     void SetReplyDelay(int milliseconds) { m_replyDelayMs = milliseconds; }
     // Serves this host too, for as long as Run runs.
     void AddFrontEnd(CEmuFrontEnd& frontEnd) { m_frontEnds.push_back(&frontEnd); }
+    // Puts a GPIB adapter between the hosts and the sources: every byte
+    // goes to it instead of the one source.
+    void SetPrologixAdapter(CPrologixAdapter* adapter) { m_adapter = adapter; }
 
 private:
     void AcceptClient();
@@ -71,6 +75,10 @@ private:
     bool SendPaced(const std::string& bytes, TimePoint start);
     void WaitBeforeReply() const;
     void Event(const std::string& text);
+    // Hands received bytes to the adapter or the source; returns the reply.
+    std::string Feed(const char* data, size_t size, bool pty);
+    // The host side went away: nothing of it stays behind.
+    void ForgetHost();
 
     CAcSourceEmulator& m_emulator;
     int m_listenFd = -1;
@@ -87,4 +95,5 @@ private:
     int m_replyDelayMs = 0;
     void (*m_eventLog)(const std::string&) = nullptr;
     std::vector<CEmuFrontEnd*> m_frontEnds;
+    CPrologixAdapter* m_adapter = nullptr;
 };

@@ -1,7 +1,9 @@
 #include "io/InstrumentTransport.h"
 
 #include "io/IoStatus.h"
+#include "io/LanTransport.h"
 #include "io/NiGpibTransport.h"
+#include "io/PrologixTransport.h"
 #include "io/SerialTransport.h"
 #include "io/SimulatedTransport.h"
 #include "io/VendorTransport.h"
@@ -20,6 +22,10 @@ std::unique_ptr<CInstrumentTransport> MakeTransport(int ioType, IoLastError& err
         return std::make_unique<CSerialTransport>(error);
     case Simulation:
         return std::make_unique<CSimulatedTransport>(error);
+    case Lan:
+        return std::make_unique<CLanTransport>(error);
+    case Prologix:
+        return std::make_unique<CPrologixTransport>(error);
     default:
         return nullptr;
     }

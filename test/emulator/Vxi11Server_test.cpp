@@ -158,7 +158,7 @@ class Vxi11Server : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_emu = std::make_unique<EmuProcess>(ACSRC_EMU_PATH, std::vector<std::string>{"--vxi11", "--gateway", "7=5260/20"});
+        s_emu = std::make_unique<EmuProcess>(ACSRC_EMU_PATH, std::vector<std::string>{"--vxi11", "--gpib", "5,7:5260/20"});
         s_line = s_emu->Line();
     }
     static void TearDownTestSuite()
@@ -192,10 +192,10 @@ TEST_F(Vxi11Server, EachDeviceNameLeadsToItsSource)
         const char* identity;
     };
     const Case cases[] = {
-        {"inst0", kNoError, "ORBECK-TELLIMAR,5203B,EM000001,E.01.04\n"},
-        {"INST0", kNoError, "ORBECK-TELLIMAR,5203B,EM000001,E.01.04\n"},
-        {"gpib0,5", kNoError, "ORBECK-TELLIMAR,5203B,EM000001,E.01.04\n"},
-        {"gpib0,7", kNoError, "ORBECK-TELLIMAR,5260,EMG00007,E.01.04\n"},
+        {"inst0", kNoError, "ORBECK-TELLIMAR,5203B,EMGPIB05,E.01.04\n"},
+        {"INST0", kNoError, "ORBECK-TELLIMAR,5203B,EMGPIB05,E.01.04\n"},
+        {"gpib0,5", kNoError, "ORBECK-TELLIMAR,5203B,EMGPIB05,E.01.04\n"},
+        {"gpib0,7", kNoError, "ORBECK-TELLIMAR,5260,EMGPIB07,E.01.04\n"},
         {"gpib0,9", kDeviceNotAccessible, ""},
         {"inst1", kDeviceNotAccessible, ""},
         {"", kDeviceNotAccessible, ""},
@@ -236,7 +236,7 @@ TEST_F(Vxi11Server, ReadsStopAtTheRequestedSizeTheTerminatorOrTheEnd)
     EXPECT_EQ(part.data, "ELLIMAR,");
     EXPECT_EQ(part.reason, kReasonTermChar);
     part = m_connection.Read(lid, 65536, 'Z');
-    EXPECT_EQ(part.data, "5203B,EM000001,E.01.04\n");
+    EXPECT_EQ(part.data, "5203B,EMGPIB05,E.01.04\n");
     EXPECT_EQ(part.reason, kReasonEnd);
 
     // The last byte is both the terminator and the end.

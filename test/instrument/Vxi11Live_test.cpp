@@ -28,7 +28,7 @@ class Vxi11Live : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_emu = std::make_unique<EmuProcess>(ACSRC_EMU_PATH, std::vector<std::string>{"--vxi11", "--gateway", "7=5260/20"});
+        s_emu = std::make_unique<EmuProcess>(ACSRC_EMU_PATH, std::vector<std::string>{"--vxi11", "--gpib", "5,7:5260/20"});
         s_line = s_emu->Line();
     }
     static void TearDownTestSuite()
@@ -71,7 +71,7 @@ std::string Vxi11Live::s_line;
 TEST_F(Vxi11Live, IdentifiesSetsFetchesAndReadsTheErrorQueue)
 {
     ASSERT_EQ(m_source.OpenGpib(Lan, "127.0.0.1", 5, 5000), 0) << m_source.Session().GetLastErrorText();
-    EXPECT_EQ(m_source.Identify(), "ORBECK-TELLIMAR,5203B,EM000001,E.01.04");
+    EXPECT_EQ(m_source.Identify(), "ORBECK-TELLIMAR,5203B,EMGPIB05,E.01.04");
     EXPECT_EQ(m_source.GetCapabilities(), 0x23A);
     ASSERT_EQ(m_source.SetVoltage(117.5), 0);
     EXPECT_DOUBLE_EQ(m_source.GetVoltage(), 117.5);
@@ -95,7 +95,7 @@ TEST_F(Vxi11Live, IdentifiesSetsFetchesAndReadsTheErrorQueue)
 TEST_F(Vxi11Live, ReachesTheSourceBehindTheGatewayByItsDeviceName)
 {
     ASSERT_EQ(m_source.OpenGpib(Lan, "127.0.0.1/gpib0,7", 5, 5000), 0) << m_source.Session().GetLastErrorText();
-    EXPECT_EQ(m_source.Identify(), "ORBECK-TELLIMAR,5260,EMG00007,E.01.04");
+    EXPECT_EQ(m_source.Identify(), "ORBECK-TELLIMAR,5260,EMGPIB07,E.01.04");
     EXPECT_EQ(m_source.GetModel(), "5260");
     ASSERT_EQ(m_source.SetVoltage(66), 0);
     EXPECT_DOUBLE_EQ(m_source.GetVoltage(), 66);
@@ -120,7 +120,7 @@ TEST_F(Vxi11Live, DeviceClearAndFailuresReachTheSessionWithNumberAndText)
     std::string reply;
     EXPECT_EQ(m_source.Session().Query("*IDN?", reply, 100), IO_NOT_OPEN);
     EXPECT_EQ(m_source.OpenGpib(Lan, "127.0.0.1/inst0", 5, 2000), 0) << "the session opens again";
-    EXPECT_EQ(m_source.Identify(), "ORBECK-TELLIMAR,5203B,EM000001,E.01.04");
+    EXPECT_EQ(m_source.Identify(), "ORBECK-TELLIMAR,5203B,EMGPIB05,E.01.04");
 }
 
 TEST_F(Vxi11Live, AutoDetectFindsTheSourceOnTheNetworkWhenAsked)
@@ -137,7 +137,7 @@ TEST_F(Vxi11Live, AutoDetectFindsTheSourceOnTheNetworkWhenAsked)
     EXPECT_EQ(values.ioType, Lan);
     EXPECT_EQ(values.interfaceName, "127.0.0.1");
     EXPECT_TRUE(values.autoDetected);
-    EXPECT_EQ(m_source.Identify(), "ORBECK-TELLIMAR,5203B,EM000001,E.01.04") << "the source stays open";
+    EXPECT_EQ(m_source.Identify(), "ORBECK-TELLIMAR,5203B,EMGPIB05,E.01.04") << "the source stays open";
 
     m_prompt.Clear();
     m_prompt.QueueAnswer(PromptAnswer::No);

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kIdentity = "ORBECK-TELLIMAR,5203B,EM000001,E.01.04";
+constexpr const char* kIdentity = "ORBECK-TELLIMAR,5203B,EMGPIB05,E.01.04";
 
 // One emulator for the suite: the 5203B as inst0 and gpib0,5, a 5260 with
 // options 20 at gpib0,7 behind the same gateway.
@@ -26,7 +26,7 @@ class Vxi11Transport : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_emu = std::make_unique<EmuProcess>(ACSRC_EMU_PATH, std::vector<std::string>{"--vxi11", "--gateway", "7=5260/20"});
+        s_emu = std::make_unique<EmuProcess>(ACSRC_EMU_PATH, std::vector<std::string>{"--vxi11", "--gpib", "5,7:5260/20"});
         s_line = s_emu->Line();
     }
     static void TearDownTestSuite()
@@ -73,7 +73,7 @@ TEST_F(Vxi11Transport, IdentifiesEachDeviceBehindTheGateway)
     const Case cases[] = {
         {"inst0", kIdentity, "0"},
         {"gpib0,5", kIdentity, "0"},
-        {"gpib0,7", "ORBECK-TELLIMAR,5260,EMG00007,E.01.04", "20"},
+        {"gpib0,7", "ORBECK-TELLIMAR,5260,EMGPIB07,E.01.04", "20"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
