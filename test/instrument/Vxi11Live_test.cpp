@@ -78,12 +78,14 @@ TEST_F(Vxi11Live, IdentifiesSetsFetchesAndReadsTheErrorQueue)
     EXPECT_EQ(m_source.ReadErrorQueue(), 0);
 
     m_source.SetOutputState(true);
+    m_source.WriteOrThrow("INIT:SEQ3;:TRIG:SEQ3"); // a record to fetch
     std::vector<double> samples(kSamples);
     ASSERT_EQ(m_source.FetchVoltageWaveform(samples.data(), kSamples), kSamples);
     const std::vector<double> recorded = RecordedVoltage("inst0");
     ASSERT_EQ(recorded.size(), static_cast<size_t>(kSamples));
     EXPECT_NE(recorded.back(), 0.0);
     EXPECT_EQ(samples, recorded);
+    EXPECT_EQ(m_source.ReadErrorQueue(), 0);
 
     m_source.WriteOrThrow("VOLT:BOGUS 1");
     std::string message;
