@@ -270,6 +270,19 @@ int main(int argc, char** argv)
         }
     }
 
+    // Ready for a stop before anyone learns where we listen: whoever reads
+    // the lines below may signal at once, and the portmapper entry must go.
+    if (::pipe2(g_stopPipe, O_CLOEXEC) != 0) {
+        std::perror("acsrc-emu: pipe");
+        return 1;
+    }
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
     CEmuServer server(*emulator);
     if (prologix)
         server.SetPrologixAdapter(&adapter);
@@ -313,17 +326,6 @@ int main(int argc, char** argv)
     if (log)
         LogEvent(Format("%s, load %s, external device: %s", emulator->Identity().c_str(),
                         config.load.Describe().c_str(), config.externalDevice.Describe().c_str()));
-
-    if (::pipe2(g_stopPipe, O_CLOEXEC) != 0) {
-        std::perror("acsrc-emu: pipe");
-        return 1;
-    }
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
 
     server.Run(g_stopPipe[0]);
     if (log)
