@@ -11,6 +11,7 @@
 #include "app/NetworkSearch.h"
 #include "instrument/AcPowerSource.h"
 #include "io/IoStatus.h"
+#include "io/ResourceString.h"
 #include "io/Vxi11Transport.h"
 
 #include <csignal>
@@ -107,6 +108,28 @@ TEST_F(Vxi11Live, ReachesTheSourceBehindTheGatewayByItsDeviceName)
     ASSERT_EQ(other.OpenGpib(Lan, "127.0.0.1/gpib0,5", 5, 5000), 0) << other.Session().GetLastErrorText();
     EXPECT_NE(other.GetVoltage(), 66);
     other.Close();
+}
+
+// The VISA resource strings of a VXI-11 instrument and of a gateway's device
+// open the same sources.
+TEST_F(Vxi11Live, ResourceStringsOpenTheVxi11Devices)
+{
+    struct Case {
+        const char* resource;
+        const char* identity;
+    };
+    for (const Case& c : {Case{"TCPIP0::127.0.0.1::INSTR", "ORBECK-TELLIMAR,5203B,EMGPIB05,E.01.04"},
+                          Case{"TCPIP::127.0.0.1::inst0::INSTR", "ORBECK-TELLIMAR,5203B,EMGPIB05,E.01.04"},
+                          Case{"tcpip0::127.0.0.1::gpib0,7::instr", "ORBECK-TELLIMAR,5260,EMGPIB07,E.01.04"}}) {
+        SCOPED_TRACE(c.resource);
+        std::string problem;
+        const std::optional<IoResource> resource = ParseResource(c.resource, problem);
+        ASSERT_TRUE(resource) << problem;
+        ASSERT_EQ(m_source.OpenGpib(resource->ioType, resource->interfaceName, 5, 5000), 0)
+            << m_source.Session().GetLastErrorText();
+        EXPECT_EQ(m_source.Identify(), c.identity);
+        m_source.Close();
+    }
 }
 
 TEST_F(Vxi11Live, DeviceClearAndFailuresReachTheSessionWithNumberAndText)
