@@ -8,6 +8,7 @@
 
 #include "EmuProcess.h"
 #include "ScriptedPrompt.h"
+#include "app/IoConfigCheck.h"
 #include "app/NetworkSearch.h"
 #include "instrument/AcPowerSource.h"
 #include "io/IoStatus.h"
@@ -171,6 +172,40 @@ TEST_F(Vxi11Live, AutoDetectFindsTheSourceOnTheNetworkWhenAsked)
     EXPECT_EQ(m_prompt.Messages().size(), 1u);
     EXPECT_FALSE(declined.autoDetected);
     ::unsetenv("ACSRC_VXI11_SEARCH_INTERFACE");
+}
+
+} // namespace
+
+namespace {
+
+// The Auto-Detect button with the box ticked: no GPIB library and no serial
+// port here, so the network search is what finds the source.
+TEST_F(Vxi11Live, AutoDetectButtonSearchesTheNetworkOnlyWhenTicked)
+{
+    ::setenv("ACSRC_VXI11_SEARCH_INTERFACE", "lo", 1);
+    ::setenv("ACSRC_VENDOR_LIBRARY", "/nonexistent/libacsrc-none.so", 1);
+    ::setenv("ACSRC_NI488_LIBRARY", "/nonexistent/libacsrc-none.so", 1);
+    for (const char* com : {"ACSRC_COM1", "ACSRC_COM2", "ACSRC_COM3", "ACSRC_COM4"})
+        ::setenv(com, "/dev/acsrc-no-such-port", 1);
+
+    IoDialogValues unticked;
+    EXPECT_FALSE(AutoDetectSource(m_source, unticked));
+    ASSERT_FALSE(m_prompt.Texts().empty());
+    EXPECT_EQ(m_prompt.Texts().back().rfind("Auto-Detect did not find any Quorvan AC Sources", 0), 0u);
+
+    m_prompt.Clear();
+    m_prompt.QueueAnswer(PromptAnswer::Yes);
+    IoDialogValues ticked;
+    ticked.searchNetwork = true;
+    ASSERT_TRUE(AutoDetectSource(m_source, ticked)) << testing::PrintToString(m_prompt.Texts());
+    EXPECT_EQ(m_prompt.Texts(), std::vector<std::string>{"Found an Quorvan 5203B power supply on LAN 127.0.0.1\n"
+                                                         "Would you like to use this power supply?"});
+    EXPECT_EQ(ticked.ioType, Lan);
+    EXPECT_EQ(ticked.interfaceName, "127.0.0.1");
+    EXPECT_TRUE(ticked.autoDetected);
+    for (const char* name : {"ACSRC_VXI11_SEARCH_INTERFACE", "ACSRC_VENDOR_LIBRARY", "ACSRC_NI488_LIBRARY", "ACSRC_COM1",
+                             "ACSRC_COM2", "ACSRC_COM3", "ACSRC_COM4"})
+        ::unsetenv(name);
 }
 
 } // namespace
