@@ -1,7 +1,10 @@
 #include "io/Vxi11Transport.h"
 
 #include <algorithm>
+#include <csignal>
+#include <ctime>
 #include <mutex>
+#include <pthread.h>
 #include <utility>
 
 #include <lxi.h>
@@ -99,6 +102,42 @@ std::string RpcText(std::string text)
     return text;
 }
 
+// libtirpc writes to its sockets with write(): an instrument that has gone
+// away would raise SIGPIPE and end the program. Its calls run with SIGPIPE
+// blocked in this thread (and in the threads liblxi starts from it), and a
+// SIGPIPE they raised is taken before it is unblocked.
+class SigpipeBlocked {
+public:
+    SigpipeBlocked()
+    {
+        sigemptyset(&m_pipe);
+        sigaddset(&m_pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &m_pipe, &m_before);
+        sigset_t pending;
+        sigpending(&pending);
+        m_pendingBefore = sigismember(&pending, SIGPIPE) == 1;
+    }
+    ~SigpipeBlocked()
+    {
+        if (sigismember(&m_before, SIGPIPE) == 1)
+            return; // blocked before: leave it to whoever blocked it
+        sigset_t pending;
+        sigpending(&pending);
+        if (!m_pendingBefore && sigismember(&pending, SIGPIPE) == 1) {
+            const timespec none{0, 0};
+            sigtimedwait(&m_pipe, nullptr, &none);
+        }
+        pthread_sigmask(SIG_SETMASK, &m_before, nullptr);
+    }
+    SigpipeBlocked(const SigpipeBlocked&) = delete;
+    SigpipeBlocked& operator=(const SigpipeBlocked&) = delete;
+
+private:
+    sigset_t m_pipe;
+    sigset_t m_before;
+    bool m_pendingBefore = false;
+};
+
 void InitLibrary()
 {
     static std::once_flag once;
@@ -134,6 +173,7 @@ int CVxi11Transport::Fail(int status, int number, const std::string& operation, 
 
 int CVxi11Transport::OwnLinkCall(bool clear, int status, const char* operation)
 {
+    const SigpipeBlocked quiet;
     const timeval timeout = ToTimeval(m_timeoutMs);
     CLIENT* client = clnt_create_timed(m_host.c_str(), kCoreProgram, kCoreVersion, "tcp", &timeout);
     if (client == nullptr)
@@ -182,6 +222,7 @@ int CVxi11Transport::OwnLinkCall(bool clear, int status, const char* operation)
 
 int CVxi11Transport::Open(TransportSettings& settings)
 {
+    const SigpipeBlocked quiet;
     Close();
     m_timeoutMs = settings.timeoutMs;
     if (m_host.empty())
@@ -201,6 +242,7 @@ int CVxi11Transport::Open(TransportSettings& settings)
 
 int CVxi11Transport::Close()
 {
+    const SigpipeBlocked quiet;
     if (m_link >= 0)
         lxi_disconnect(m_link);
     m_link = -1;
@@ -209,6 +251,7 @@ int CVxi11Transport::Close()
 
 int CVxi11Transport::Write(const std::string& command)
 {
+    const SigpipeBlocked quiet;
     if (m_link < 0)
         return Fail(IO_NOT_OPEN, IO_NOT_OPEN, "write", "the connection is not open");
     const std::string message = command + "\n";
@@ -222,6 +265,7 @@ int CVxi11Transport::Write(const std::string& command)
 
 int CVxi11Transport::Query(const std::string& command, std::string& reply, int maxLen)
 {
+    const SigpipeBlocked quiet;
     reply.clear();
     if (const int status = Write(command))
         return status;
@@ -243,6 +287,7 @@ int CVxi11Transport::Query(const std::string& command, std::string& reply, int m
 
 int CVxi11Transport::ReadRaw(uint8_t* buffer, int maxLen, int& count)
 {
+    const SigpipeBlocked quiet;
     count = 0;
     if (m_link < 0)
         return Fail(IO_NOT_OPEN, IO_NOT_OPEN, "read", "the connection is not open");
@@ -278,6 +323,7 @@ void OnDevice(const char* address, const char* id)
 
 std::vector<CVxi11Transport::Found> CVxi11Transport::Discover(int timeoutMs, const std::string& interfaceName)
 {
+    const SigpipeBlocked quiet;
     InitLibrary();
     // liblxi identifies each instrument that answered with a connect that
     // waits whole seconds only: less than one would give up at once.

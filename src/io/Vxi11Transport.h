@@ -14,7 +14,9 @@
 //   * a deadline for an unreachable host: connecting is bounded by the
 //     timeout (liblxi's own connect waits whole seconds only).
 // Replies are read up to END; the trailing newline is dropped. Commands are
-// sent with END and a newline.
+// sent with END and a newline. An instrument that goes away makes each
+// transfer fail at once; the calls run with SIGPIPE blocked, since libtirpc
+// writes to its sockets with write().
 //
 // Limits of liblxi kept: an instrument that accepts a call and never
 // answers holds a send or receive for libtirpc's 25 s call timeout, not the

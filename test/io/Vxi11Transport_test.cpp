@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <rpc/pmap_clnt.h>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,32 @@ TEST(Vxi11TransportWithoutInstrument, OpenFailsWithTheReason)
     EXPECT_EQ(transport.LastErrorText(),
               "(VXI-11 open error): no VXI-11 instrument answers at 127.0.0.1 (RPC: Program not registered).");
     EXPECT_TRUE(CVxi11Transport::Discover(1000, "lo").empty());
+}
+
+// An instrument that goes away under an open link (its process killed, so
+// its portmapper entry stays behind until the test takes it out): every
+// transfer fails at once with a text, and nothing hangs.
+TEST(Vxi11TransportWithoutInstrument, AnInstrumentThatGoesAwayFailsEachTransfer)
+{
+    IoLastError error;
+    CVxi11Transport transport(error, "127.0.0.1", "inst0");
+    {
+        EmuProcess emu(ACSRC_EMU_PATH, {"--vxi11"});
+        ASSERT_EQ(emu.Line().rfind("vxi11 127.0.0.1:", 0), 0u);
+        TransportSettings settings;
+        settings.timeoutMs = 1000;
+        ASSERT_EQ(transport.Open(settings), IO_OK) << transport.LastErrorText();
+    } // SIGKILL
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(transport.Write("VOLT 1"), IO_WRITE_FAILED);
+    EXPECT_EQ(transport.LastErrorText(), "(VXI-11 write error): the device inst0 at 127.0.0.1 did not answer.");
+    std::string reply;
+    EXPECT_EQ(transport.Query("*IDN?", reply, 100), IO_WRITE_FAILED);
+    EXPECT_EQ(transport.Clear(), IO_WRITE_FAILED);
+    EXPECT_EQ(transport.LastErrorText().rfind("(VXI-11 clear error): ", 0), 0u) << transport.LastErrorText();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
+    EXPECT_EQ(transport.Close(), IO_OK);
+    pmap_unset(0x0607AF, 1);
 }
 
 TEST(Vxi11TransportText, ErrorCodesHaveTheirNames)
