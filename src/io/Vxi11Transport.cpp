@@ -78,6 +78,62 @@ bool_t XdrGenericParms(XDR* x, GenericParms* p)
 }
 bool_t XdrInt(XDR* x, int* value) { return xdr_int(x, value); }
 
+struct WriteParms {
+    int lid = 0;
+    u_int ioTimeout = 0;
+    u_int lockTimeout = 0;
+    int flags = 0;
+    u_int length = 0;
+    char* data = nullptr;
+};
+struct WriteResp {
+    int error = 0;
+    u_int size = 0;
+};
+struct ReadParms {
+    int lid = 0;
+    u_int requestSize = 0;
+    u_int ioTimeout = 0;
+    u_int lockTimeout = 0;
+    int flags = 0;
+    int termChar = 0;
+};
+// The reply's bytes go straight into the caller's buffer; a reply longer than
+// its room (more than was asked for) fails to decode instead of overrunning it.
+struct ReadResp {
+    int error = 0;
+    int reason = 0;
+    u_int length = 0;
+    char* data = nullptr;
+    u_int room = 0;
+};
+
+bool_t XdrWriteParms(XDR* x, WriteParms* p)
+{
+    return xdr_int(x, &p->lid) && xdr_u_int(x, &p->ioTimeout) && xdr_u_int(x, &p->lockTimeout) &&
+           xdr_int(x, &p->flags) && xdr_bytes(x, &p->data, &p->length, ~0u);
+}
+bool_t XdrWriteResp(XDR* x, WriteResp* p) { return xdr_int(x, &p->error) && xdr_u_int(x, &p->size); }
+bool_t XdrReadParms(XDR* x, ReadParms* p)
+{
+    return xdr_int(x, &p->lid) && xdr_u_int(x, &p->requestSize) && xdr_u_int(x, &p->ioTimeout) &&
+           xdr_u_int(x, &p->lockTimeout) && xdr_int(x, &p->flags) && xdr_int(x, &p->termChar);
+}
+bool_t XdrReadResp(XDR* x, ReadResp* p)
+{
+    return xdr_int(x, &p->error) && xdr_int(x, &p->reason) && xdr_bytes(x, &p->data, &p->length, p->room);
+}
+
+constexpr rpcproc_t kDeviceWrite = 11;
+constexpr rpcproc_t kDeviceRead = 12;
+constexpr int kFlagEnd = 0x08;
+constexpr int kReasonTermChar = 0x02;
+constexpr int kReasonEnd = 0x04;
+constexpr int kIoTimeoutError = 15;
+// How much longer than the instrument's I/O timeout a call may take on the
+// wire before the link counts as lost.
+constexpr int kCallMarginMs = 2000;
+
 template <typename Args, typename Reply>
 clnt_stat Call(CLIENT* client, rpcproc_t procedure, bool_t (*encode)(XDR*, Args*), Args& args,
                bool_t (*decode)(XDR*, Reply*), Reply& reply, timeval timeout)
@@ -171,53 +227,14 @@ int CVxi11Transport::Fail(int status, int number, const std::string& operation, 
     return status;
 }
 
-int CVxi11Transport::OwnLinkCall(bool clear, int status, const char* operation)
-{
-    const SigpipeBlocked quiet;
-    const timeval timeout = ToTimeval(m_timeoutMs);
-    CLIENT* client = clnt_create_timed(m_host.c_str(), kCoreProgram, kCoreVersion, "tcp", &timeout);
-    if (client == nullptr)
-        return Fail(status, status, operation,
-                    Format("no VXI-11 instrument answers at %s (%s)", m_host.c_str(),
-                           RpcText(clnt_spcreateerror("")).c_str()));
-    clnt_control(client, CLSET_TIMEOUT, reinterpret_cast<char*>(const_cast<timeval*>(&timeout)));
-    auto rpcFailure = [&](clnt_stat stat) {
-        const std::string text =
-            Format("the call to %s failed (%s)", m_host.c_str(), RpcText(clnt_sperrno(stat)).c_str());
-        clnt_destroy(client);
-        return Fail(status, status, operation, text);
-    };
+timeval CVxi11Transport::CallTimeout() const { return ToTimeval(std::max(m_timeoutMs, 0) + kCallMarginMs); }
 
-    CreateLinkParms linkArgs;
-    std::string device = m_device;
-    linkArgs.device = device.data();
-    CreateLinkResp link;
-    if (const clnt_stat stat = Call(client, kCreateLink, XdrCreateLinkParms, linkArgs, XdrCreateLinkResp, link, timeout);
-        stat != RPC_SUCCESS)
-        return rpcFailure(stat);
-    if (link.error != 0) {
-        clnt_destroy(client);
-        return Fail(status, link.error, operation,
-                    Format("%s refused the device %s: error %d, %s", m_host.c_str(), m_device.c_str(), link.error,
-                           ErrorCodeText(link.error).c_str()));
-    }
-    int error = 0;
-    if (clear) {
-        GenericParms args;
-        args.lid = link.lid;
-        args.ioTimeout = static_cast<u_int>(std::max(m_timeoutMs, 0));
-        if (const clnt_stat stat = Call(client, kDeviceClear, XdrGenericParms, args, XdrInt, error, timeout);
-            stat != RPC_SUCCESS)
-            return rpcFailure(stat);
-    }
-    int destroyed = 0;
-    Call(client, kDestroyLink, XdrInt, link.lid, XdrInt, destroyed, timeout);
-    clnt_destroy(client);
-    if (error != 0)
-        return Fail(status, error, operation,
-                    Format("the device %s at %s: error %d, %s", m_device.c_str(), m_host.c_str(), error,
-                           ErrorCodeText(error).c_str()));
-    return IO_OK;
+std::string CVxi11Transport::Place() const { return Format("the device %s at %s", m_device.c_str(), m_host.c_str()); }
+
+int CVxi11Transport::DeviceError(int status, const std::string& operation, int error)
+{
+    return Fail(status, error, operation,
+                Format("%s: error %d, %s", Place().c_str(), error, ErrorCodeText(error).c_str()));
 }
 
 int CVxi11Transport::Open(TransportSettings& settings)
@@ -227,40 +244,105 @@ int CVxi11Transport::Open(TransportSettings& settings)
     m_timeoutMs = settings.timeoutMs;
     if (m_host.empty())
         return Fail(IO_OPEN_FAILED, IO_OPEN_FAILED, "open", "no host given");
-    if (const int status = OwnLinkCall(false, IO_OPEN_FAILED, "open"))
-        return status;
-    InitLibrary();
-    // liblxi waits for its connect in whole seconds.
-    const int connectMs = std::max(1000, (m_timeoutMs + 999) / 1000 * 1000);
-    m_link = lxi_connect(m_host.c_str(), 0, m_device.c_str(), connectMs, VXI11);
-    if (m_link < 0)
+    const timeval connectTimeout = ToTimeval(m_timeoutMs);
+    m_client = clnt_create_timed(m_host.c_str(), kCoreProgram, kCoreVersion, "tcp", &connectTimeout);
+    if (m_client == nullptr)
         return Fail(IO_OPEN_FAILED, IO_OPEN_FAILED, "open",
-                    Format("the device %s at %s did not answer within %d ms", m_device.c_str(), m_host.c_str(),
-                           connectMs));
+                    Format("no VXI-11 instrument answers at %s (%s)", m_host.c_str(),
+                           RpcText(clnt_spcreateerror("")).c_str()));
+    timeval callTimeout = CallTimeout();
+    clnt_control(m_client, CLSET_TIMEOUT, reinterpret_cast<char*>(&callTimeout));
+
+    CreateLinkParms args;
+    std::string device = m_device;
+    args.device = device.data();
+    CreateLinkResp link;
+    const clnt_stat stat = Call(m_client, kCreateLink, XdrCreateLinkParms, args, XdrCreateLinkResp, link, callTimeout);
+    if (stat != RPC_SUCCESS || link.error != 0) {
+        clnt_destroy(m_client);
+        m_client = nullptr;
+        if (stat != RPC_SUCCESS)
+            return Fail(IO_OPEN_FAILED, IO_OPEN_FAILED, "open",
+                        Format("the call to %s failed (%s)", m_host.c_str(), RpcText(clnt_sperrno(stat)).c_str()));
+        return Fail(IO_OPEN_FAILED, link.error, "open",
+                    Format("%s refused the device %s: error %d, %s", m_host.c_str(), m_device.c_str(), link.error,
+                           ErrorCodeText(link.error).c_str()));
+    }
+    m_lid = link.lid;
+    m_maxWrite = link.maxRecvSize;
     return IO_OK;
 }
 
 int CVxi11Transport::Close()
 {
     const SigpipeBlocked quiet;
-    if (m_link >= 0)
-        lxi_disconnect(m_link);
-    m_link = -1;
+    if (m_client == nullptr)
+        return IO_OK;
+    int error = 0;
+    Call(m_client, kDestroyLink, XdrInt, m_lid, XdrInt, error, CallTimeout());
+    clnt_destroy(m_client);
+    m_client = nullptr;
+    m_lid = -1;
     return IO_OK;
 }
 
 int CVxi11Transport::Write(const std::string& command)
 {
     const SigpipeBlocked quiet;
-    if (m_link < 0)
+    if (m_client == nullptr)
         return Fail(IO_NOT_OPEN, IO_NOT_OPEN, "write", "the connection is not open");
-    const std::string message = command + "\n";
-    const int sent = lxi_send(m_link, message.data(), static_cast<int>(message.size()), m_timeoutMs);
-    if (sent != static_cast<int>(message.size()))
-        return Fail(IO_WRITE_FAILED, IO_WRITE_FAILED, "write",
-                    Format("the device %s at %s %s", m_device.c_str(), m_host.c_str(),
-                           sent < 0 ? "did not answer" : "took only part of the command"));
+    std::string message = command + "\n";
+    // A message longer than the instrument takes at once goes in pieces; END
+    // comes with the last.
+    const size_t piece = m_maxWrite > 0 ? m_maxWrite : message.size();
+    for (size_t sent = 0; sent < message.size();) {
+        WriteParms args;
+        args.lid = m_lid;
+        args.ioTimeout = static_cast<u_int>(std::max(m_timeoutMs, 0));
+        args.length = static_cast<u_int>(std::min(piece, message.size() - sent));
+        args.data = message.data() + sent;
+        args.flags = sent + args.length == message.size() ? kFlagEnd : 0;
+        WriteResp reply;
+        if (Call(m_client, kDeviceWrite, XdrWriteParms, args, XdrWriteResp, reply, CallTimeout()) != RPC_SUCCESS)
+            return Fail(IO_WRITE_FAILED, IO_WRITE_FAILED, "write", Place() + " did not answer");
+        if (reply.error != 0)
+            return DeviceError(IO_WRITE_FAILED, "write", reply.error);
+        if (reply.size == 0 || reply.size > args.length)
+            return Fail(IO_WRITE_FAILED, IO_WRITE_FAILED, "write", Place() + " took only part of the command");
+        sent += reply.size;
+    }
     return IO_OK;
+}
+
+int CVxi11Transport::Read(char* buffer, int maxLen, int& count, const char* nothing)
+{
+    count = 0;
+    while (count < maxLen) {
+        ReadParms args;
+        args.lid = m_lid;
+        args.requestSize = static_cast<u_int>(maxLen - count);
+        args.ioTimeout = static_cast<u_int>(std::max(m_timeoutMs, 0));
+        ReadResp reply;
+        reply.data = buffer + count;
+        reply.room = args.requestSize;
+        const clnt_stat stat = Call(m_client, kDeviceRead, XdrReadParms, args, XdrReadResp, reply, CallTimeout());
+        if (stat == RPC_CANTDECODERES)
+            return Fail(IO_READ_FAILED, IO_READ_FAILED, "read", Place() + " sent more than was asked for");
+        if (stat != RPC_SUCCESS)
+            return Fail(IO_READ_FAILED, IO_READ_FAILED, "read", Place() + " did not answer");
+        if (reply.error == kIoTimeoutError)
+            return Fail(IO_READ_FAILED, IO_READ_FAILED, "read",
+                        Format("%s from %s within %d ms", nothing, Place().c_str(), m_timeoutMs));
+        if (reply.error != 0)
+            return DeviceError(IO_READ_FAILED, "read", reply.error);
+        count += static_cast<int>(reply.length);
+        if (reply.reason & (kReasonEnd | kReasonTermChar))
+            return IO_OK;
+        if (reply.length == 0)
+            return Fail(IO_READ_FAILED, IO_READ_FAILED, "read",
+                        Format("%s from %s within %d ms", nothing, Place().c_str(), m_timeoutMs));
+    }
+    return IO_OK; // the buffer is full: the rest stays with the instrument
 }
 
 int CVxi11Transport::Query(const std::string& command, std::string& reply, int maxLen)
@@ -270,11 +352,9 @@ int CVxi11Transport::Query(const std::string& command, std::string& reply, int m
     if (const int status = Write(command))
         return status;
     std::string buffer(static_cast<size_t>(std::max(maxLen, 1)), '\0');
-    const int count = lxi_receive(m_link, buffer.data(), std::max(maxLen, 1), m_timeoutMs);
-    if (count <= 0)
-        return Fail(IO_READ_FAILED, IO_READ_FAILED, "read",
-                    Format("no reply from the device %s at %s within %d ms", m_device.c_str(), m_host.c_str(),
-                           m_timeoutMs));
+    int count = 0;
+    if (const int status = Read(buffer.data(), std::max(maxLen, 1), count, "no reply"))
+        return status;
     buffer.resize(static_cast<size_t>(count));
     if (!buffer.empty() && buffer.back() == '\n')
         buffer.pop_back();
@@ -289,24 +369,27 @@ int CVxi11Transport::ReadRaw(uint8_t* buffer, int maxLen, int& count)
 {
     const SigpipeBlocked quiet;
     count = 0;
-    if (m_link < 0)
+    if (m_client == nullptr)
         return Fail(IO_NOT_OPEN, IO_NOT_OPEN, "read", "the connection is not open");
     if (maxLen <= 0)
         return IO_OK;
-    const int received = lxi_receive(m_link, reinterpret_cast<char*>(buffer), maxLen, m_timeoutMs);
-    if (received <= 0)
-        return Fail(IO_READ_FAILED, IO_READ_FAILED, "read",
-                    Format("no data from the device %s at %s within %d ms", m_device.c_str(), m_host.c_str(),
-                           m_timeoutMs));
-    count = received;
-    return IO_OK;
+    return Read(reinterpret_cast<char*>(buffer), maxLen, count, "no data");
 }
 
 int CVxi11Transport::Clear()
 {
-    if (m_link < 0)
+    const SigpipeBlocked quiet;
+    if (m_client == nullptr)
         return Fail(IO_NOT_OPEN, IO_NOT_OPEN, "clear", "the connection is not open");
-    return OwnLinkCall(true, IO_WRITE_FAILED, "clear");
+    GenericParms args;
+    args.lid = m_lid;
+    args.ioTimeout = static_cast<u_int>(std::max(m_timeoutMs, 0));
+    int error = 0;
+    if (Call(m_client, kDeviceClear, XdrGenericParms, args, XdrInt, error, CallTimeout()) != RPC_SUCCESS)
+        return Fail(IO_WRITE_FAILED, IO_WRITE_FAILED, "clear", Place() + " did not answer");
+    if (error != 0)
+        return DeviceError(IO_WRITE_FAILED, "clear", error);
+    return IO_OK;
 }
 
 namespace {

@@ -1,26 +1,22 @@
 #pragma once
 // A LAN instrument (or a device behind a LAN/GPIB gateway) over VXI-11, the
-// ONC RPC protocol of LXI instruments: messages go through Debian's liblxi
-// (lxi_connect with the device name, lxi_send, lxi_receive), which finds the
-// instrument's core channel through the portmapper on port 111.
+// ONC RPC protocol of LXI instruments: the core channel is found through the
+// portmapper on port 111 and called with libtirpc (create_link with the
+// device name, device_write with END, device_read up to END, device_clear,
+// destroy_link). Debian's liblxi finds instruments on the local networks
+// (lxi_discover); it does not carry the messages, because its receive lets
+// an instrument write past the caller's buffer by sending more than was asked
+// for, ignores create_link's error (an unknown device name would open), has
+// no device clear, and waits 25 s for an instrument that stopped answering.
+// Here every call is bounded by the session's timeout plus a margin, a reply
+// longer than asked for is refused, and the server's error codes come back
+// with their texts ("device not accessible").
 //
-// liblxi leaves three things out, which this class does over its own short
-// ONC RPC link to the same device (libtirpc, bounded by the timeout):
-//   * the link check at open: liblxi ignores create_link's error, so an
-//     unknown device name would only show as writes of 0 bytes. Open asks
-//     for the link itself first and reports the server's error code and
-//     text ("device not accessible") as the last error;
-//   * device clear (device_clear), which liblxi does not offer;
-//   * a deadline for an unreachable host: connecting is bounded by the
-//     timeout (liblxi's own connect waits whole seconds only).
 // Replies are read up to END; the trailing newline is dropped. Commands are
-// sent with END and a newline. An instrument that goes away makes each
-// transfer fail at once; the calls run with SIGPIPE blocked, since libtirpc
-// writes to its sockets with write().
-//
-// Limits of liblxi kept: an instrument that accepts a call and never
-// answers holds a send or receive for libtirpc's 25 s call timeout, not the
-// session's timeout; liblxi prints its own failures on standard error.
+// sent with END and a newline, in pieces when longer than the instrument
+// takes at once. An instrument that goes away makes each transfer fail at
+// once; the calls run with SIGPIPE blocked, since libtirpc writes to its
+// sockets with write().
 //
 // Failures return a session status (IoStatus.h) and leave a number and text
 // in the session's error record: the VXI-11 error code where the server gave
@@ -32,6 +28,9 @@
 
 #include "io/InstrumentTransport.h"
 
+struct __rpc_client;
+struct timeval;
+
 class CVxi11Transport final : public CInstrumentTransport {
 public:
     // host: a name or IPv4 address; device: "inst0", "gpib0,5", ...
@@ -40,7 +39,7 @@ public:
 
     const std::string& Host() const { return m_host; }
     const std::string& Device() const { return m_device; }
-    bool IsOpen() const { return m_link >= 0; }
+    bool IsOpen() const { return m_client != nullptr; }
 
     int Type() const override;
     int Open(TransportSettings& settings) override;
@@ -71,12 +70,18 @@ public:
 
 private:
     int Fail(int status, int number, const std::string& operation, const std::string& text);
-    // One call on a link of our own: create_link, then device_clear when
-    // clear is true, then destroy_link. 0, or a status with the error set.
-    int OwnLinkCall(bool clear, int status, const char* operation);
+    // A failure the instrument reported with a VXI-11 error code.
+    int DeviceError(int status, const std::string& operation, int error);
+    // "the device inst0 at host", for the texts.
+    std::string Place() const;
+    timeval CallTimeout() const;
+    // Reads into buffer until END, the termination character or maxLen bytes.
+    int Read(char* buffer, int maxLen, int& count, const char* nothing);
 
     std::string m_host;
     std::string m_device;
-    int m_link = -1; // liblxi's session handle
+    __rpc_client* m_client = nullptr;
+    int m_lid = -1;
+    unsigned m_maxWrite = 0; // the most one device_write may carry (0: no limit)
     int m_timeoutMs = 5000;
 };

@@ -245,6 +245,29 @@ TEST(Vxi11TransportWithoutInstrument, AnInstrumentThatGoesAwayFailsEachTransfer)
     pmap_unset(0x0607AF, 1);
 }
 
+// An instrument that stops answering (its process stopped) holds a transfer
+// for the session's timeout and a margin, not for libtirpc's 25 s.
+TEST(Vxi11TransportWithoutInstrument, AnInstrumentThatStopsAnsweringFailsWithinTheTimeout)
+{
+    EmuProcess emu(ACSRC_EMU_PATH, {"--vxi11"});
+    ASSERT_EQ(emu.Line().rfind("vxi11 127.0.0.1:", 0), 0u);
+    IoLastError error;
+    CVxi11Transport transport(error, "127.0.0.1", "inst0");
+    TransportSettings settings;
+    settings.timeoutMs = 200;
+    ASSERT_EQ(transport.Open(settings), IO_OK) << transport.LastErrorText();
+    ::kill(emu.Pid(), SIGSTOP);
+    const auto start = std::chrono::steady_clock::now();
+    std::string reply;
+    EXPECT_EQ(transport.Query("*IDN?", reply, 100), IO_WRITE_FAILED);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(transport.LastErrorText(), "(VXI-11 write error): the device inst0 at 127.0.0.1 did not answer.");
+    EXPECT_GE(waited, std::chrono::milliseconds(2000));
+    EXPECT_LT(waited, std::chrono::milliseconds(4000));
+    ::kill(emu.Pid(), SIGCONT);
+    EXPECT_EQ(emu.Stop(SIGTERM), 0);
+}
+
 TEST(Vxi11TransportText, ErrorCodesHaveTheirNames)
 {
     struct Case {
