@@ -6,6 +6,7 @@
 #include "EmuProcess.h"
 #include "io/IoStatus.h"
 #include "io/Vxi11Transport.h"
+#include "Vxi11Xdr.h"
 
 #include <chrono>
 #include <cmath>
@@ -13,6 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <netinet/in.h>
+#include <rpc/rpc.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <rpc/pmap_clnt.h>
 #include <string>
 #include <vector>
@@ -266,6 +272,97 @@ TEST(Vxi11TransportWithoutInstrument, AnInstrumentThatStopsAnsweringFailsWithinT
     EXPECT_LT(waited, std::chrono::milliseconds(4000));
     ::kill(emu.Pid(), SIGCONT);
     EXPECT_EQ(emu.Stop(SIGTERM), 0);
+}
+
+// A VXI-11 server that answers every read with more bytes than were asked
+// for, as a faulty or hostile instrument might.
+void OverlongDispatch(svc_req* request, SVCXPRT* transport)
+{
+    using namespace vxi11;
+    auto reply = [&](auto encode, auto& value) {
+        svc_sendreply(transport, reinterpret_cast<xdrproc_t>(encode), reinterpret_cast<char*>(&value));
+    };
+    switch (request->rq_proc) {
+    case kCreateLink: {
+        CreateLinkParms args;
+        svc_getargs(transport, reinterpret_cast<xdrproc_t>(XdrCreateLinkParms), reinterpret_cast<char*>(&args));
+        svc_freeargs(transport, reinterpret_cast<xdrproc_t>(XdrCreateLinkParms), reinterpret_cast<char*>(&args));
+        CreateLinkResp link;
+        link.lid = 1;
+        reply(XdrCreateLinkResp, link);
+        return;
+    }
+    case kDeviceWrite: {
+        DeviceWriteParms args;
+        svc_getargs(transport, reinterpret_cast<xdrproc_t>(XdrDeviceWriteParms), reinterpret_cast<char*>(&args));
+        DeviceWriteResp written;
+        written.size = args.dataLength;
+        svc_freeargs(transport, reinterpret_cast<xdrproc_t>(XdrDeviceWriteParms), reinterpret_cast<char*>(&args));
+        reply(XdrDeviceWriteResp, written);
+        return;
+    }
+    case kDeviceRead: {
+        DeviceReadParms args;
+        svc_getargs(transport, reinterpret_cast<xdrproc_t>(XdrDeviceReadParms), reinterpret_cast<char*>(&args));
+        std::string flood(args.requestSize + 4096, 'X');
+        DeviceReadResp read;
+        read.reason = kReasonEnd;
+        read.data = flood.data();
+        read.dataLength = static_cast<u_int>(flood.size());
+        reply(XdrDeviceReadResp, read);
+        return;
+    }
+    default: {
+        DeviceError none;
+        reply(XdrDeviceError, none);
+        return;
+    }
+    }
+}
+
+TEST(Vxi11TransportWithoutInstrument, AReplyLongerThanAskedForIsRefused)
+{
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t server = ::fork();
+    if (server == 0) {
+        // On the loopback interface only.
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0)
+            ::_exit(1);
+        SVCXPRT* transport = svctcp_create(fd, 0, 0);
+        pmap_unset(vxi11::kCoreProgram, vxi11::kCoreVersion);
+        if (transport == nullptr ||
+            !svc_register(transport, vxi11::kCoreProgram, vxi11::kCoreVersion, OverlongDispatch, IPPROTO_TCP))
+            ::_exit(1);
+        [[maybe_unused]] const ssize_t written = ::write(ready[1], "1", 1);
+        svc_run();
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    IoLastError error;
+    CVxi11Transport transport(error, "127.0.0.1", "inst0");
+    TransportSettings settings;
+    settings.timeoutMs = 1000;
+    EXPECT_EQ(transport.Open(settings), IO_OK) << transport.LastErrorText();
+    std::string reply;
+    EXPECT_EQ(transport.Query("*IDN?", reply, 64), IO_READ_FAILED);
+    EXPECT_EQ(transport.LastErrorText(), "(VXI-11 read error): the device inst0 at 127.0.0.1 sent more than was asked for.");
+    EXPECT_EQ(reply, "");
+    std::vector<uint8_t> block(100);
+    int count = 0;
+    EXPECT_EQ(transport.ReadRaw(block.data(), static_cast<int>(block.size()), count), IO_READ_FAILED);
+    EXPECT_EQ(count, 0);
+    transport.Close();
+    ::kill(server, SIGKILL);
+    ::waitpid(server, nullptr, 0);
+    pmap_unset(vxi11::kCoreProgram, vxi11::kCoreVersion);
+    ::close(ready[0]);
+    ::close(ready[1]);
 }
 
 TEST(Vxi11TransportText, ErrorCodesHaveTheirNames)
