@@ -6,6 +6,8 @@
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 
+#include <vector>
+
 namespace {
 
 constexpr double kProbeTimeoutMs = 2000;
@@ -81,11 +83,34 @@ bool TestGpibChoice(CACPowerSource& source, const IoDialogValues& values)
 std::string FoundQuestion(CACPowerSource& source, int ioType, const std::string& name, int address)
 {
     const std::string model = source.GetModelFromIdn();
+    if (ioType == Lan)
+        return Format("Found an Quorvan %s power supply on LAN %s\nWould you like to use this power supply?",
+                      model.c_str(), name.c_str());
+    if (ioType == Prologix)
+        return Format("Found an Quorvan %s power supply on Prologix adapter %s, GPIB address %d\nWould you like "
+                      "to use this power supply?",
+                      model.c_str(), name.c_str(), address);
     if (ioType == SerialPort)
         return Format("Found an Quorvan %s power supply on Serial Port COM%d\nWould you like to use this power supply?",
                       model.c_str(), source.Session().GetComPort());
     return Format("Found an Quorvan %s power supply on %s, %s address %d\nWould you like to use this power supply?",
                   model.c_str(), ioType == VendorGpib ? "ZQIB" : "GPIB", name.c_str(), address);
+}
+
+// A serial port named by its device (a resource string "ASRL/dev/ttyUSB0")
+// is tried where it is, not by the scan over COM1 to COM4.
+bool TestSerialDeviceChoice(CACPowerSource& source, const IoDialogValues& values)
+{
+    CInstrumentIO& session = source.Session();
+    session.SetPortSettings(values.comPort, values.baudRate, values.parity, session.GetBoardIndex());
+    if (source.OpenGpib(SerialPort, values.interfaceName, session.GetAddress(), static_cast<int>(kProbeTimeoutMs)) !=
+        0) {
+        ShowPrompt(kNotConnected, PromptIcon::Warning);
+        return false;
+    }
+    if (CACPowerSource::IsSupportedIdentity(source.QueryText("*IDN?")))
+        return true;
+    return ShowPrompt(kNoneOfOurs, PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::No;
 }
 
 } // namespace
@@ -95,6 +120,8 @@ bool TestIoChoice(CACPowerSource& source, IoDialogValues& values)
     // A source the user accepted from Auto-Detect has just been tried.
     if (values.autoDetected)
         return true;
+    if (values.ioType == SerialPort && values.interfaceName.rfind("/dev/", 0) == 0)
+        return TestSerialDeviceChoice(source, values);
     return values.ioType == SerialPort ? TestSerialChoice(source, values) : TestGpibChoice(source, values);
 }
 
@@ -108,9 +135,20 @@ bool AutoDetectSource(CACPowerSource& source, IoDialogValues& values)
     const std::string notedName = session.GetInterfaceName();
     const int notedAddress = session.GetAddress();
 
-    for (const int ioType : {VendorGpib, NiGpib, SerialPort}) {
+    // A LAN instrument or a Prologix adapter is looked for where the dialog
+    // says it is: only when that type is chosen, at its address.
+    std::vector<int> types{VendorGpib, NiGpib, SerialPort};
+    if (values.ioType == Lan || values.ioType == Prologix)
+        types.push_back(values.ioType);
+    for (const int ioType : types) {
         source.Close();
         session.SetInterface(session.GetInterfaceName(), ioType);
+        if (ioType == Lan || ioType == Prologix) {
+            CInstrumentIO::ConnectionSettings settings = session.GetConnectionSettings();
+            settings.interfaceName = values.interfaceName;
+            settings.address = values.address; // GPIB address 0 included
+            session.SetConnectionSettings(settings);
+        }
         std::string name;
         int address = 0;
         if (source.AutoDetect(name, address, true, kProbeTimeoutMs) != 0)

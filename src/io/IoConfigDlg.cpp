@@ -13,6 +13,7 @@
 
 #include "app/IoConfigCheck.h"
 #include "instrument/AcPowerSource.h"
+#include "io/ResourceString.h"
 #include "platform/Format.h"
 #include "platform/Prompt.h"
 
@@ -68,7 +69,10 @@ constexpr FieldsInUse kFieldsByType[] = {
     {true, false, true, true, false},   // NiGpib
     {true, false, false, false, true},  // SerialPort
     {false, false, false, false, false}, // Simulation
+    {true, true, false, false, false},  // Lan: the interface name is the address
+    {true, true, false, true, false},   // Prologix: the adapter, and the GPIB address
 };
+constexpr int kLastIoType = Prologix;
 
 QLabel* Label(const char* text, QWidget* parent) { return new QLabel(QString::fromLatin1(text), parent); }
 
@@ -81,7 +85,8 @@ CIoConfigDlg::CIoConfigDlg(CACPowerSource& source, IoDialogValues values, QWidge
     setWindowTitle(QStringLiteral("I/O Configuration"));
     m_ioType = new QComboBox(this);
     m_ioType->addItems({QStringLiteral("GPIB(Quorvan)"), QStringLiteral("GPIB(National)"),
-                        QStringLiteral("Serial Port"), QStringLiteral("SIMULATION MODE")});
+                        QStringLiteral("Serial Port"), QStringLiteral("SIMULATION MODE"),
+                        QStringLiteral("LAN (TCP/IP)"), QStringLiteral("GPIB (Prologix adapter)")});
     m_address = new CSteppedSpin(0, kMaxAddress, this);
     m_timeout = new CSteppedSpin(0, kTimeoutSpinMax, this);
     m_interfaceName = new QLineEdit(this);
@@ -96,6 +101,16 @@ CIoConfigDlg::CIoConfigDlg(CACPowerSource& source, IoDialogValues values, QWidge
     // Any board the GPIB driver offers, not only the four the scan visits.
     m_boardIndex = new QSpinBox(this);
     m_boardIndex->setRange(0, 999);
+    m_resource = new QLineEdit(this);
+    m_resource->setPlaceholderText(QStringLiteral("TCPIP0::host::5025::SOCKET"));
+    m_resource->setToolTip(QStringLiteral(
+        "TCPIP0::host::5025::SOCKET, TCPIP0::host::inst0::INSTR, TCPIP0::host::gpib0,5::INSTR,\n"
+        "GPIB0::5::INSTR, GPIB-VENDOR0::5::INSTR, ASRL2::INSTR, ASRL/dev/ttyUSB0::INSTR,\n"
+        "PROLOGIX/dev/ttyUSB0::5, PROLOGIX::host::1234::5, SIM"));
+    m_resourceProblem = new QLabel(this);
+    m_resourceProblem->setWordWrap(true);
+    m_resourceProblem->setStyleSheet(QStringLiteral("color: #b00020;"));
+    m_resourceProblem->hide();
 
     auto* grid = new QGridLayout;
     int row = 0;
@@ -114,6 +129,13 @@ CIoConfigDlg::CIoConfigDlg(CACPowerSource& source, IoDialogValues values, QWidge
     addRow("Baud rate:", m_baudRate);
     addRow("Parity:", m_parity);
     addRow("Board index:", m_boardIndex);
+    // The resource string is the longest text here: its field takes the
+    // unit column too and is wide enough for a typical LAN address.
+    m_resource->setMinimumWidth(
+        m_resource->fontMetrics().horizontalAdvance(QStringLiteral("TCPIP0::instrument.lab.example::5025::SOCKET")));
+    grid->addWidget(Label("Resource:", this), row, 0);
+    grid->addWidget(m_resource, row++, 1, 1, 2);
+    grid->addWidget(m_resourceProblem, row++, 1, 1, 2);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_autoDetect = buttons->addButton(QStringLiteral("Auto-Detect"), QDialogButtonBox::ActionRole);
@@ -121,11 +143,27 @@ CIoConfigDlg::CIoConfigDlg(CACPowerSource& source, IoDialogValues values, QWidge
     connect(buttons, &QDialogButtonBox::rejected, this, &CIoConfigDlg::reject);
     connect(m_autoDetect, &QPushButton::clicked, this, &CIoConfigDlg::OnAutoDetect);
     connect(m_ioType, &QComboBox::currentIndexChanged, this, &CIoConfigDlg::OnSelchangeIoType);
+    connect(m_resource, &QLineEdit::editingFinished, this, [this] {
+        if (m_resource->isModified())
+            TakeResource();
+    });
+    // Any field the resource string covers fills it anew.
+    auto showResource = [this] {
+        if (!m_showingResource)
+            ShowResource();
+    };
+    connect(m_ioType, &QComboBox::currentIndexChanged, this, showResource);
+    connect(m_address, &QSpinBox::valueChanged, this, showResource);
+    connect(m_interfaceName, &QLineEdit::textChanged, this, showResource);
+    connect(m_comPort, &QComboBox::currentIndexChanged, this, showResource);
+    connect(m_boardIndex, &QSpinBox::valueChanged, this, showResource);
 
     m_searchNetwork = new QCheckBox(QStringLiteral("Search the local network"), this);
     m_searchNetwork->setToolTip(QStringLiteral("Auto-Detect also asks every VXI-11 instrument on the local networks"));
 
     auto* layout = new QVBoxLayout(this);
+    // The dialog grows when the resource's problem shows under it.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     layout->addLayout(grid);
     layout->addWidget(m_searchNetwork);
     layout->addWidget(buttons);
@@ -144,6 +182,7 @@ void CIoConfigDlg::ShowValues()
     m_baudRate->setCurrentIndex(m_baudRate->findText(QString::number(m_values.baudRate)));
     m_parity->setCurrentIndex(m_values.parity);
     m_boardIndex->setValue(m_values.boardIndex);
+    ShowResource();
     try {
         OnSelchangeIoType(m_ioType->currentIndex());
     } catch (const CAcSrcException& e) {
@@ -173,7 +212,7 @@ void CIoConfigDlg::TakeValues()
 
 void CIoConfigDlg::OnSelchangeIoType(int index)
 {
-    if (index < 0 || index > 3)
+    if (index < 0 || index > kLastIoType)
         throw CAcSrcException(IO_BAD_TYPE, kBadIoType);
     const FieldsInUse& fields = kFieldsByType[index];
     m_timeout->setEnabled(fields.timeout);
@@ -202,8 +241,55 @@ bool CIoConfigDlg::ValidateFields()
     return true;
 }
 
+void CIoConfigDlg::ShowResource()
+{
+    const std::string text =
+        FormatResource(m_ioType->currentIndex(), m_interfaceName->text().toLatin1().toStdString(), m_address->value(),
+                       m_boardIndex->value(), m_comPort->currentIndex() + 1);
+    m_resource->setText(QString::fromLatin1(text));
+    m_resource->setModified(false);
+    m_resourceProblem->hide();
+}
+
+bool CIoConfigDlg::TakeResource()
+{
+    std::string problem;
+    const std::optional<IoResource> resource = ParseResource(m_resource->text().toLatin1().toStdString(), problem);
+    if (resource && resource->comPort > m_comPort->count())
+        problem = "the dialog offers the serial ports COM1 to COM" + std::to_string(m_comPort->count());
+    if (!resource || !problem.empty()) {
+        m_resourceProblem->setText(QString::fromLatin1("The resource is not valid: " + problem + "."));
+        m_resourceProblem->show();
+        return false;
+    }
+    {
+        const QSignalBlocker typeBlocker(m_ioType);
+        m_showingResource = true;
+        m_ioType->setCurrentIndex(resource->ioType);
+        if (!resource->keepsInterfaceName)
+            m_interfaceName->setText(QString::fromLatin1(resource->interfaceName));
+        if (resource->address >= 0)
+            m_address->setValue(resource->address);
+        if (resource->boardIndex >= 0)
+            m_boardIndex->setValue(resource->boardIndex);
+        if (resource->comPort >= 1)
+            m_comPort->setCurrentIndex(resource->comPort - 1);
+        m_showingResource = false;
+    }
+    OnSelchangeIoType(resource->ioType);
+    ShowResource(); // in the form the program writes it
+    return true;
+}
+
 void CIoConfigDlg::accept()
 {
+    // A resource string typed but not yet taken counts, and a malformed one
+    // keeps the dialog open.
+    if (m_resource->isModified() && !TakeResource()) {
+        ShowPrompt(m_resourceProblem->text().toLatin1().toStdString(), PromptIcon::Warning);
+        m_resource->setFocus();
+        return;
+    }
     TakeValues();
     if (!m_values.autoDetected && !ValidateFields())
         return;

@@ -15,6 +15,7 @@
 class CACPowerSource;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -37,6 +38,9 @@ public:
     QSpinBox* BoardSpin() const { return m_boardIndex; }
     QPushButton* AutoDetectButton() const { return m_autoDetect; }
     QCheckBox* SearchNetworkCheck() const { return m_searchNetwork; }
+    QLineEdit* ResourceEdit() const { return m_resource; }
+    // What is wrong with the typed resource string (hidden when nothing).
+    QLabel* ResourceProblem() const { return m_resourceProblem; }
 
     void accept() override; // OK: tests the choice first
     void reject() override; // Cancel: the session as it was
@@ -49,6 +53,11 @@ private:
     // The range checks of OK; false after the range message.
     bool ValidateFields();
     void RestoreSession();
+    // The resource string fills the other fields; false (with the problem
+    // shown under it) when it is malformed.
+    bool TakeResource();
+    // The other fields fill the resource string.
+    void ShowResource();
 
     CACPowerSource& m_source;
     IoDialogValues m_values;
@@ -65,6 +74,9 @@ private:
     QSpinBox* m_boardIndex;
     QPushButton* m_autoDetect;
     QCheckBox* m_searchNetwork; // Auto-Detect also searches the local network (VXI-11)
+    QLineEdit* m_resource;
+    QLabel* m_resourceProblem;
+    bool m_showingResource = false; // guards against the fields' own change signals
 };
 
 // The dialog as the document's I/O configuration loop uses it.

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr size_t kReadAheadBytes = 4096;
+constexpr size_t kReadAheadBytes = 65536; // a 4096-value block in one or two reads
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -94,8 +94,7 @@ void CStreamChannel::Close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
-    m_readAhead.clear();
-    m_readPos = 0;
+    m_readPos = m_readEnd = 0;
 }
 
 bool CStreamChannel::ConnectTcp(const std::string& host, int port, int timeoutMs)
@@ -205,47 +204,43 @@ bool CStreamChannel::WriteAll(const std::string& bytes)
 
 bool CStreamChannel::NextByte(uint8_t& byte)
 {
-    if (m_readPos < m_readAhead.size()) {
+    if (m_readPos < m_readEnd) {
         byte = m_readAhead[m_readPos++];
         return true;
     }
     if (m_fd < 0)
         return Fail(ENOTCONN, "the connection is not open");
-    m_readAhead.resize(kReadAheadBytes);
-    m_readPos = 0;
+    if (m_readAhead.empty())
+        m_readAhead.resize(kReadAheadBytes);
+    m_readPos = m_readEnd = 0;
+    // Wait first, then read: a refill mostly comes right after a command,
+    // when nothing is there yet, so reading first would only fail.
     const auto deadline = SteadyClock::now() + std::chrono::milliseconds(m_timeoutMs);
     for (;;) {
+        pollfd wait{m_fd, POLLIN, 0};
+        const int ready = ::poll(&wait, 1, RemainingMs(deadline));
+        if (ready == 0)
+            return Fail(ETIMEDOUT, Format("no reply within %d ms", m_timeoutMs));
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            return Fail(error, std::strerror(error));
+        }
         const ssize_t count = ::read(m_fd, m_readAhead.data(), m_readAhead.size());
         if (count > 0) {
-            m_readAhead.resize(static_cast<size_t>(count));
+            m_readEnd = static_cast<size_t>(count);
             byte = m_readAhead[m_readPos++];
             return true;
         }
-        if (count == 0 && m_socket) {
-            m_readAhead.clear();
+        if (count == 0 && m_socket)
             return Fail(ECONNRESET, "the peer closed the connection");
-        }
         if (count < 0 && errno != EAGAIN && errno != EINTR) {
             const int error = errno;
-            m_readAhead.clear();
             return Fail(error, std::strerror(error));
         }
-        pollfd wait{m_fd, POLLIN, 0};
-        const int left = RemainingMs(deadline);
-        const int ready = left > 0 ? ::poll(&wait, 1, left) : 0;
-        if (ready == 0) {
-            m_readAhead.clear();
-            return Fail(ETIMEDOUT, Format("no reply within %d ms", m_timeoutMs));
-        }
-        if (ready < 0 && errno != EINTR) {
-            const int error = errno;
-            m_readAhead.clear();
-            return Fail(error, std::strerror(error));
-        }
-        if (ready > 0 && (wait.revents & (POLLHUP | POLLERR)) && !(wait.revents & POLLIN)) {
-            m_readAhead.clear();
+        if (wait.revents & (POLLHUP | POLLERR))
             return Fail(ECONNRESET, "the device went away");
-        }
     }
 }
 
@@ -304,20 +299,20 @@ bool CStreamChannel::ReadMessage(uint8_t* buffer, int maxLen, int& count)
                                              length, static_cast<int>(most - stored)));
             // The block's bytes, straight from the read-ahead where they are.
             while (length > 0) {
-                if (m_readPos >= m_readAhead.size()) {
+                if (m_readPos >= m_readEnd) {
                     if (!NextByte(byte) || !keep(byte))
                         return false;
                     --length;
                     continue;
                 }
-                const size_t available = std::min<unsigned long long>(length, m_readAhead.size() - m_readPos);
+                const size_t available = std::min<unsigned long long>(length, m_readEnd - m_readPos);
                 std::memcpy(buffer + stored, m_readAhead.data() + m_readPos, available);
                 stored += available;
                 m_readPos += available;
                 length -= available;
             }
             // The newline that ends the message, when the peer sends one.
-            if (m_readPos < m_readAhead.size()) {
+            if (m_readPos < m_readEnd) {
                 if (m_readAhead[m_readPos] == '\n')
                     ++m_readPos;
             } else {
@@ -340,15 +335,15 @@ bool CStreamChannel::ReadMessage(uint8_t* buffer, int maxLen, int& count)
 
 void CStreamChannel::DiscardInput()
 {
-    m_readAhead.clear();
-    m_readPos = 0;
+    m_readPos = m_readEnd = 0;
     if (m_fd < 0)
         return;
     if (!m_socket)
         ::tcflush(m_fd, TCIFLUSH);
     // What is waiting now, and no more: a peer that keeps sending must not
     // hold us here.
-    uint8_t scratch[kReadAheadBytes];
-    for (int i = 0; i < 256 && ::read(m_fd, scratch, sizeof scratch) > 0; ++i) {
+    if (m_readAhead.empty())
+        m_readAhead.resize(kReadAheadBytes);
+    for (int i = 0; i < 16 && ::read(m_fd, m_readAhead.data(), m_readAhead.size()) > 0; ++i) {
     }
 }

@@ -56,8 +56,9 @@ private:
     int m_fd = -1;
     bool m_socket = false;
     int m_timeoutMs = 5000;
-    std::vector<uint8_t> m_readAhead;
+    std::vector<uint8_t> m_readAhead; // bytes [m_readPos, m_readEnd) are unread
     size_t m_readPos = 0;
+    size_t m_readEnd = 0;
     int m_errorNumber = 0;
     std::string m_errorText;
 };

@@ -47,7 +47,7 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 }
 
 // A settings file built field by field from the file's layout.
-std::vector<uint8_t> HandBuiltFile()
+std::vector<uint8_t> HandBuiltFile(int ioType = 3, const std::string& interfaceName = "zqib7")
 {
     ArchiveWriter w;
     w.WriteString("1999A0100");
@@ -73,9 +73,9 @@ std::vector<uint8_t> HandBuiltFile()
     w.WriteString("5203B");       // model
     for (int v : {9, 9600, 8, 0})
         w.WriteInt32(v);          // address, baud, data bits, board
-    w.WriteString("zqib7");
-    for (int v : {3, 0, 1, 1, 5000})
-        w.WriteInt32(v);          // IO type (no transport), parity, COM, stop bits, timeout
+    w.WriteString(interfaceName);
+    for (int v : {ioType, 0, 1, 1, 5000})
+        w.WriteInt32(v);          // IO type (3: no transport), parity, COM, stop bits, timeout
     return w.Bytes();
 }
 
@@ -103,6 +103,29 @@ TEST(KestrixDoc, LoadsHandBuiltFileAndWritesItBackByteForByte)
     ASSERT_TRUE(doc.SaveFile(dir.File("b.set")));
     EXPECT_EQ(ReadFileBytes(dir.File("b.set")), HandBuiltFile());
     EXPECT_TRUE(prompt.Messages().empty());
+}
+
+// The LAN and Prologix types are stored like the others: a file with
+// them loads and is written back byte for byte.
+TEST(KestrixDoc, LanAndPrologixSettingsLoadAndSave)
+{
+    struct Case {
+        int ioType;
+        const char* interfaceName;
+    };
+    for (const Case& c : {Case{Lan, "127.0.0.1:1"}, Case{Lan, "127.0.0.1/gpib0,5"},
+                          Case{Prologix, "/nonexistent/ttyUSB0"}, Case{Prologix, "127.0.0.1:1"}}) {
+        ScopedScriptedPrompt prompt;
+        TempDir dir;
+        WriteBytes(dir.File("a.set"), HandBuiltFile(c.ioType, c.interfaceName));
+        CKestrixDoc doc(Factory());
+        ASSERT_EQ(doc.LoadFile(dir.File("a.set")), CKestrixDoc::LoadResult::Loaded) << c.interfaceName;
+        EXPECT_EQ(doc.Instrument().GetIoType(), c.ioType) << c.interfaceName;
+        EXPECT_EQ(doc.Instrument().GetInterfaceName(), c.interfaceName);
+        EXPECT_EQ(doc.Instrument().GetAddress(), 9);
+        ASSERT_TRUE(doc.SaveFile(dir.File("b.set")));
+        EXPECT_EQ(ReadFileBytes(dir.File("b.set")), HandBuiltFile(c.ioType, c.interfaceName)) << c.interfaceName;
+    }
 }
 
 TEST(KestrixDoc, SimulatedFlagRecreatesSimulatorOnLoad)

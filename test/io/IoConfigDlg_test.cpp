@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -403,6 +404,137 @@ TEST_F(IoConfigDlgTest, QuestionsAndWarningsShowTheNormalCursor)
     answer.stop();
     EXPECT_EQ(boxes, (std::vector<Box>{{kFound5203B, Qt::ArrowCursor}, {kNothingFound, Qt::ArrowCursor}}));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// ---- LAN, Prologix and the resource string ----
+
+// Saves the dialog as the user sees it when $ACSRC_IO_SCREENSHOTS names a
+// folder (doc/screenshots/README.md).
+void SaveScreenshot(QWidget& dialog, const char* name)
+{
+    const QByteArray folder = qgetenv("ACSRC_IO_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        EXPECT_TRUE(dialog.grab().save(QString::fromLocal8Bit(folder) + "/" + name));
+    }
+}
+
+TEST_F(IoConfigDlgTest, ResourceFillsTheFieldsAndTheFieldsFillIt)
+{
+    CACPowerSource source;
+    CIoConfigDlg dialog(source, IoDialogValues{});
+    dialog.show();
+    EXPECT_EQ(dialog.ResourceEdit()->text().toStdString(), "SIM");
+
+    struct Case {
+        const char* resource;
+        const char* type;
+        const char* interfaceName;
+        int address;
+        bool interfaceEnabled, addressEnabled, timeoutEnabled;
+        const char* shownBack;
+    };
+    const Case cases[] = {
+        {"TCPIP0::10.1.2.3::5025::SOCKET", "LAN (TCP/IP)", "10.1.2.3:5025", -1, true, false, true,
+         "TCPIP0::10.1.2.3::5025::SOCKET"},
+        {"TCPIP0::gw::gpib0,7::INSTR", "LAN (TCP/IP)", "gw/gpib0,7", -1, true, false, true,
+         "TCPIP0::gw::gpib0,7::INSTR"},
+        {"PROLOGIX::10.1.2.4::1234::12", "GPIB (Prologix adapter)", "10.1.2.4:1234", 12, true, true, true,
+         "PROLOGIX::10.1.2.4::1234::12"},
+        {"zqib8::9::INSTR", "GPIB(Quorvan)", "zqib8", 9, true, true, true, "zqib8::9::INSTR"},
+        {"GPIB2::4::INSTR", "GPIB(National)", "gpib2", 4, false, true, true, "GPIB2::4::INSTR"},
+        {"ASRL3::INSTR", "Serial Port", "gpib2", -1, false, false, true, "ASRL3::INSTR"},
+    };
+    for (const Case& c : cases) {
+        dialog.ResourceEdit()->setFocus();
+        dialog.ResourceEdit()->selectAll();
+        QTest::keyClicks(dialog.ResourceEdit(), QString::fromLatin1(c.resource));
+        emit dialog.ResourceEdit()->editingFinished(); // as when the field loses the focus
+        EXPECT_EQ(dialog.IoTypeList()->currentText().toStdString(), c.type) << c.resource;
+        EXPECT_EQ(dialog.InterfaceEdit()->text().toStdString(), c.interfaceName) << c.resource;
+        if (c.address >= 0) {
+            EXPECT_EQ(dialog.AddressSpin()->value(), c.address) << c.resource;
+        }
+        EXPECT_EQ(dialog.InterfaceEdit()->isEnabled(), c.interfaceEnabled) << c.resource;
+        EXPECT_EQ(dialog.AddressSpin()->isEnabled(), c.addressEnabled) << c.resource;
+        EXPECT_EQ(dialog.TimeoutSpin()->isEnabled(), c.timeoutEnabled) << c.resource;
+        EXPECT_EQ(dialog.ResourceEdit()->text().toStdString(), c.shownBack) << c.resource;
+        EXPECT_FALSE(dialog.ResourceProblem()->isVisible()) << c.resource;
+    }
+    EXPECT_EQ(dialog.ComPortList()->currentText().toStdString(), "COM3:");
+
+    // Editing a field writes the resource anew.
+    Choose(dialog.IoTypeList(), "GPIB (Prologix adapter)");
+    dialog.InterfaceEdit()->setText(QStringLiteral("/dev/ttyUSB1"));
+    dialog.AddressSpin()->setValue(22);
+    EXPECT_EQ(dialog.ResourceEdit()->text().toStdString(), "PROLOGIX/dev/ttyUSB1::22");
+    Choose(dialog.IoTypeList(), "LAN (TCP/IP)");
+    dialog.InterfaceEdit()->setText(QStringLiteral("scope.lab:5555"));
+    EXPECT_EQ(dialog.ResourceEdit()->text().toStdString(), "TCPIP0::scope.lab::5555::SOCKET");
+    EXPECT_TRUE(m_prompt.Texts().empty());
+    SaveScreenshot(dialog, "io-configuration-lan.png");
+}
+
+TEST_F(IoConfigDlgTest, MalformedResourceIsNamedAndNothingIsOpened)
+{
+    CACPowerSource source;
+    CIoConfigDlg dialog(source, IoDialogValues{});
+    dialog.show();
+    dialog.ResourceEdit()->setFocus();
+    dialog.ResourceEdit()->selectAll();
+    QTest::keyClicks(dialog.ResourceEdit(), QStringLiteral("GPIB0::44::INSTR"));
+    emit dialog.ResourceEdit()->editingFinished();
+    EXPECT_TRUE(dialog.ResourceProblem()->isVisible());
+    EXPECT_EQ(dialog.ResourceProblem()->text().toStdString(),
+              "The resource is not valid: the GPIB address \"44\" is not a number from 0 to 30.");
+    EXPECT_EQ(dialog.IoTypeList()->currentText().toStdString(), "SIMULATION MODE");
+    SaveScreenshot(dialog, "io-configuration-resource-problem.png");
+
+    // OK with the malformed text still there says the same and stays.
+    ClickOk(dialog);
+    EXPECT_EQ(m_prompt.Texts(), (std::vector<std::string>{
+                                    "The resource is not valid: the GPIB address \"44\" is not a number from 0 to 30."}));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(source.Session().IsOpen());
+}
+
+TEST_F(IoConfigDlgTest, LanInstrumentIsTestedAndFoundByAutoDetect)
+{
+    ScopedEnvironment noVendor("ACSRC_VENDOR_LIBRARY", "/nonexistent/libkolt32.so");
+    ScopedEnvironment noNi("ACSRC_NI488_LIBRARY", "/nonexistent/libgpib.so.0");
+    EmuProcess emu(ACSRC_EMU_PATH, {"--tcp", "0", "--model", "5203B"});
+    const std::string line = emu.Line();
+    ASSERT_EQ(line.rfind("tcp 127.0.0.1:", 0), 0u) << line;
+    const std::string address = line.substr(4, line.size() - 5);
+
+    CACPowerSource source;
+    IoDialogValues values;
+    values.ioType = Lan;
+    values.interfaceName = address;
+    {
+        CIoConfigDlg dialog(source, values);
+        dialog.show();
+        ClickOk(dialog);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.Values().ioType, Lan);
+        EXPECT_EQ(dialog.Values().interfaceName, address);
+        EXPECT_TRUE(m_prompt.Texts().empty());
+    }
+    source.Close();
+    {
+        m_prompt.QueueAnswer(PromptAnswer::Yes);
+        CIoConfigDlg dialog(source, values);
+        dialog.show();
+        QTest::mouseClick(dialog.AutoDetectButton(), Qt::LeftButton);
+        EXPECT_EQ(m_prompt.Texts(), (std::vector<std::string>{"Found an Quorvan 5203B power supply on LAN " + address +
+                                                              "\nWould you like to use this power supply?"}));
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_TRUE(dialog.Values().autoDetected);
+        EXPECT_EQ(dialog.Values().ioType, Lan);
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "io/ResourceString.h"
 #include "platform/Format.h"
 
 std::optional<double> ParseNumber(const std::string& text)
@@ -50,7 +51,8 @@ const std::map<std::string, IntegerOption>& IntegerOptions()
     return options;
 }
 
-const std::map<std::string, int> kIoTypes{{"vendor", 0}, {"ni", 1}, {"serial", 2}, {"sim", 3}};
+const std::map<std::string, int> kIoTypes{{"vendor", 0}, {"ni", 1},  {"serial", 2},
+                                          {"sim", 3},    {"lan", 4}, {"prologix", 5}};
 const std::map<std::string, int> kParities{{"none", 0}, {"odd", 1}, {"even", 2}};
 
 } // namespace
@@ -88,6 +90,26 @@ std::optional<CliArguments> ParseCliArguments(const std::vector<std::string>& ar
             }
             (arg == "--io" ? parsed.ioType : parsed.parity) = found->second;
             ioGiven = ioGiven || arg == "--io";
+        } else if (arg == "--resource") {
+            const std::string* text = value();
+            if (!text)
+                return std::nullopt;
+            std::string problem;
+            const std::optional<IoResource> resource = ParseResource(*text, problem);
+            if (!resource) {
+                error = "--resource \"" + *text + "\": " + problem;
+                return std::nullopt;
+            }
+            parsed.ioType = resource->ioType;
+            if (!resource->keepsInterfaceName)
+                parsed.interfaceName = resource->interfaceName;
+            if (resource->address >= 0)
+                parsed.address = resource->address;
+            if (resource->boardIndex >= 0)
+                parsed.boardIndex = resource->boardIndex;
+            if (resource->comPort >= 0)
+                parsed.comPort = resource->comPort;
+            ioGiven = true;
         } else if (arg == "--interface") {
             const std::string* text = value();
             if (!text)

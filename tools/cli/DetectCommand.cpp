@@ -1,7 +1,10 @@
 #include "DetectCommand.h"
 
 #include "CliApp.h"
+#include "CliArguments.h"
 #include "instrument/AcPowerSource.h"
+
+#include <vector>
 
 namespace {
 
@@ -15,6 +18,10 @@ std::string Place(int ioType, const std::string& name, int address, const CInstr
         return "GPIB(Quorvan) " + name + " address " + std::to_string(address);
     case NiGpib:
         return "GPIB(National) " + name + " address " + std::to_string(address);
+    case Lan:
+        return "LAN (TCP/IP) " + name;
+    case Prologix:
+        return "GPIB (Prologix adapter) " + name + " address " + std::to_string(address);
     default:
         return "Serial Port COM" + std::to_string(session.GetComPort());
     }
@@ -24,8 +31,19 @@ int Detect(CliContext& c)
 {
     CACPowerSource& source = c.source;
     int found = 0;
-    for (const int ioType : {VendorGpib, NiGpib, SerialPort}) {
-        source.Session().SetInterface(source.GetInterfaceName(), ioType);
+    // A LAN instrument or a Prologix adapter is tried where the options say
+    // it is (--io lan|prologix with --interface, or --resource).
+    std::vector<int> types{VendorGpib, NiGpib, SerialPort};
+    if (c.arguments.ioType == Lan || c.arguments.ioType == Prologix)
+        types.push_back(c.arguments.ioType);
+    for (const int ioType : types) {
+        CInstrumentIO::ConnectionSettings settings = source.Session().GetConnectionSettings();
+        settings.ioType = ioType;
+        if (ioType == Lan || ioType == Prologix) {
+            settings.interfaceName = c.arguments.interfaceName;
+            settings.address = c.arguments.address;
+        }
+        source.Session().SetConnectionSettings(settings);
         std::string name;
         int address = 0;
         for (int step = source.AutoDetect(name, address, true, kProbeTimeoutMs); step == 0;
@@ -46,7 +64,9 @@ int Detect(CliContext& c)
 
 void AddDetectCommand(CommandTable& commands)
 {
-    Command detect{"detect            search every transport for supported sources", 0, 0, Detect};
+    Command detect{"detect            search every transport for supported sources (LAN and Prologix: where\n"
+                   "                    --io lan|prologix and --interface, or --resource, say)",
+                   0, 0, Detect};
     detect.opensConnection = false;
     commands.emplace("detect", detect);
 }

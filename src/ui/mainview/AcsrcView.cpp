@@ -313,6 +313,10 @@ QString CACsrcView::ConnectionPaneText() const
         return QStringLiteral("Serial");
     case Simulation:
         return QStringLiteral("Simulation");
+    case Lan:
+        return QStringLiteral("LAN");
+    case Prologix:
+        return QStringLiteral("Prologix");
     default:
         return QStringLiteral("Unknown");
     }
