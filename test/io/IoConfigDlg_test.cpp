@@ -361,6 +361,8 @@ TEST_F(IoConfigDlgTest, SearchOfTheLocalNetworkStartsUnticked)
     EXPECT_TRUE(dialog.SearchNetworkCheck()->isVisible());
     // ACSRC_IO_SCREENSHOTS=folder keeps a picture of the dialog with the box ticked.
     if (const QByteArray folder = qgetenv("ACSRC_IO_SCREENSHOTS"); !folder.isEmpty()) {
+        dialog.IoTypeList()->setCurrentIndex(Lan);
+        dialog.InterfaceEdit()->setText(QStringLiteral("192.168.1.20/gpib0,5"));
         dialog.SearchNetworkCheck()->setChecked(true);
         QCoreApplication::processEvents();
         EXPECT_TRUE(dialog.grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/io-configuration-search-network.png")));
