@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CliRun.h"
 #include "EmuProcess.h"
 #include "ScriptedPrompt.h"
 #include "app/IoConfigCheck.h"
@@ -203,6 +204,25 @@ TEST_F(Vxi11Live, AutoDetectButtonSearchesTheNetworkOnlyWhenTicked)
     EXPECT_EQ(ticked.ioType, Lan);
     EXPECT_EQ(ticked.interfaceName, "127.0.0.1");
     EXPECT_TRUE(ticked.autoDetected);
+    for (const char* name : {"ACSRC_VXI11_SEARCH_INTERFACE", "ACSRC_VENDOR_LIBRARY", "ACSRC_NI488_LIBRARY", "ACSRC_COM1",
+                             "ACSRC_COM2", "ACSRC_COM3", "ACSRC_COM4"})
+        ::unsetenv(name);
+}
+
+// acsrc-cli detect finds the VXI-11 source only with --search-network.
+TEST_F(Vxi11Live, CommandLineDetectSearchesTheNetworkWhenAsked)
+{
+    ::setenv("ACSRC_VXI11_SEARCH_INTERFACE", "lo", 1);
+    ::setenv("ACSRC_VENDOR_LIBRARY", "/nonexistent/libacsrc-none.so", 1);
+    ::setenv("ACSRC_NI488_LIBRARY", "/nonexistent/libacsrc-none.so", 1);
+    for (const char* com : {"ACSRC_COM1", "ACSRC_COM2", "ACSRC_COM3", "ACSRC_COM4"})
+        ::setenv(com, "/dev/acsrc-no-such-port", 1);
+    const CliRun without = RunTool({"detect"});
+    EXPECT_EQ(without.exit, 1);
+    EXPECT_EQ(without.out, "");
+    const CliRun with = RunTool({"detect", "--search-network"});
+    EXPECT_EQ(with.exit, 0) << with.err;
+    EXPECT_EQ(with.out, "LAN (TCP/IP) 127.0.0.1: 5203B\n");
     for (const char* name : {"ACSRC_VXI11_SEARCH_INTERFACE", "ACSRC_VENDOR_LIBRARY", "ACSRC_NI488_LIBRARY", "ACSRC_COM1",
                              "ACSRC_COM2", "ACSRC_COM3", "ACSRC_COM4"})
         ::unsetenv(name);
