@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <rpc/pmap_clnt.h>
 #include <rpc/rpc.h>
@@ -328,6 +329,31 @@ TEST_F(Vxi11Server, UnknownLinksAndProceduresAreRefused)
     EXPECT_EQ(Call(m_connection.Client(), 99, XdrDeviceLink, lidArg, XdrDeviceError, reply), RPC_PROCUNAVAIL);
     EXPECT_EQ(Call(m_connection.Client(), kCreateIntrChan, XdrDeviceLink, lidArg, XdrDeviceError, reply), RPC_SUCCESS);
     EXPECT_EQ(reply.error, kOperationNotSupported);
+}
+
+// Bytes that are no ONC RPC call, a record cut short, one longer than
+// allowed, another protocol: the emulator drops them and goes on serving.
+TEST_F(Vxi11Server, GarbageOnTheRpcPortLeavesTheServerServing)
+{
+    const int port = std::atoi(s_line.c_str() + s_line.rfind(':') + 1);
+    const std::string garbage[] = {
+        std::string("\x80\x00\x00\x08garbage!", 12),                     // a record that is no call
+        std::string("\x80\x00\x00\x40short", 9),                         // a record cut short
+        std::string("\xff\xff\xff\xff", 4) + std::string(64, '\xff'),  // a record longer than allowed
+        "GET / HTTP/1.0\r\n\r\n",
+    };
+    for (const std::string& bytes : garbage) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_TRUE(WriteAll(fd, bytes));
+        ::close(fd);
+    }
+    const int lid = m_connection.CreateLink("inst0").lid;
+    EXPECT_EQ(m_connection.Query(lid, "*IDN?"), "ORBECK-TELLIMAR,5203B,EMGPIB05,E.01.04\n");
 }
 
 TEST(Vxi11ServerProgram, LeavesThePortmapperAsItFoundItWhenStopped)
