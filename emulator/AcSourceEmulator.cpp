@@ -131,6 +131,28 @@ std::string CAcSourceEmulator::TakeOutput()
     return taken;
 }
 
+int CAcSourceEmulator::StatusByte()
+{
+    m_eventStatus |= m_errors.TakeEventBits();
+    int status = 0;
+    if (!m_errors.Empty())
+        status |= 0x04;
+    if (HasOutput())
+        status |= 0x10;
+    if (m_eventStatus & m_eventStatusEnable)
+        status |= 0x20;
+    if (status & m_serviceRequestEnable)
+        status |= 0x40;
+    return status;
+}
+
+void CAcSourceEmulator::Trigger()
+{
+    Poll();
+    m_model->TriggerTransient(true);
+    m_model->TriggerAcquisition(true);
+}
+
 void CAcSourceEmulator::DeviceClear()
 {
     std::string().swap(m_input);
@@ -299,17 +321,7 @@ int CAcSourceEmulator::ExecuteCommon(const ScpiUnit& unit, Call& call)
             m_eventStatus |= m_errors.TakeEventBits();
             call.reply = Format("%d", std::exchange(m_eventStatus, 0));
         } else if (name == "STB") {
-            m_eventStatus |= m_errors.TakeEventBits();
-            int status = 0;
-            if (!m_errors.Empty())
-                status |= 0x04;
-            if (HasOutput())
-                status |= 0x10;
-            if (m_eventStatus & m_eventStatusEnable)
-                status |= 0x20;
-            if (status & m_serviceRequestEnable)
-                status |= 0x40;
-            call.reply = Format("%d", status);
+            call.reply = Format("%d", StatusByte());
         } else
             return ERR_UNDEFINED_HEADER;
         return ERR_NONE;
@@ -328,8 +340,7 @@ int CAcSourceEmulator::ExecuteCommon(const ScpiUnit& unit, Call& call)
             m_errors.TakeEventBits();
             m_eventStatus = 0;
         } else if (name == "TRG") {
-            m_model->TriggerTransient(true);
-            m_model->TriggerAcquisition(true);
+            Trigger();
         } else if (name == "OPC") {
             m_eventStatus |= 0x01;
         }

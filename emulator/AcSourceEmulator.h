@@ -112,6 +112,12 @@ public:
     void DeviceClear();
     std::string TakeOutput();
     bool HasOutput() const { return m_outputPos < m_output.size(); }
+    // The reply bytes not read yet (a host that stops at a character looks ahead).
+    std::string_view PendingOutput() const { return std::string_view(m_output).substr(m_outputPos); }
+    // The status byte as a serial poll reads it (the bits of *STB?).
+    int StatusByte();
+    // The interface's group execute trigger: the same as *TRG.
+    void Trigger();
     // A program serving several interfaces switches before feeding each one's bytes.
     void SetInterface(HostInterface host) { m_config.interface = host; }
     // Brings the emulator's time up to the clock (a host may call it while idle).

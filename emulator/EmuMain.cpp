@@ -14,6 +14,7 @@
 #include "AcSourceEmulator.h"
 #include "EmuServer.h"
 #include "PrologixAdapter.h"
+#include "Vxi11Server.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
 
@@ -32,11 +33,14 @@ void LogEvent(const std::string& text) { std::fprintf(stderr, "# %s\n", text.c_s
 void Usage(FILE* out)
 {
     std::fprintf(out,
-                 "Usage: acsrc-emu [--tcp [ADDRESS:]PORT] [--pty] [options]\n"
+                 "Usage: acsrc-emu [--tcp [ADDRESS:]PORT] [--pty] [--vxi11] [options]\n"
                  "Emulates a programmable AC source speaking SCPI.\n\n"
                  "  --tcp [ADDRESS:]PORT  listen on TCP (address 127.0.0.1 unless given; port 0 picks a\n"
                  "                        free one); prints \"tcp ADDRESS:PORT\" on standard output\n"
                  "  --pty                 open a pseudo-terminal; prints its device path on standard output\n"
+                 "  --vxi11               serve VXI-11 on 127.0.0.1, registered with this machine's portmapper\n"
+                 "                        (rpcbind): device inst0 is the first source, gpib0,N the source at\n"
+                 "                        GPIB address N behind a LAN/GPIB gateway; prints \"vxi11 127.0.0.1:PORT\"\n"
                  "  --baud N              run the pseudo-terminal at the speed of an N baud serial line\n"
                  "                        (10 bit times a byte, 11 with parity)\n"
                  "  --model MODEL         model number (default 5203B): %s\n"
@@ -50,9 +54,9 @@ void Usage(FILE* out)
                  "  --harmonics N         harmonic array replies carry N values, DC first (default 51)\n"
                  "  --prologix            put a Prologix GPIB adapter in front: the TCP port and the\n"
                  "                        pseudo-terminal carry its ++ commands to the sources behind it\n"
-                 "  --gpib LIST           with --prologix: the sources on the bus, ADDRESS[:MODEL] separated by\n"
-                 "                        commas (default 5); each has serial number EMGPIB<address> unless\n"
-                 "                        --serial gives one for all\n"
+                 "  --gpib LIST           with --prologix or --vxi11: the sources on the bus, ADDRESS[:MODEL[/OPTIONS]]\n"
+                 "                        separated by commas (default 5); each has serial number EMGPIB<address>\n"
+                 "                        unless --serial gives one for all\n"
                  "  --log                 print every command (->) and reply (<-) on standard error\n"
                  "  --help                show this text\n\n"
                  "Messages end with a newline; replies end with a newline. SIGINT or SIGTERM stops it.\n",
@@ -80,6 +84,7 @@ bool ParsePort(const std::string& text, std::string& address, int& port)
 struct GpibDevice {
     int address;
     std::string model;
+    int options = -1; // -1: those of --options
 };
 
 bool ParseGpibDevices(const std::string& text, const std::string& defaultModel, std::vector<GpibDevice>& devices)
@@ -98,7 +103,16 @@ bool ParseGpibDevices(const std::string& text, const std::string& defaultModel, 
         for (const GpibDevice& device : devices)
             if (device.address == address)
                 return false;
-        devices.push_back({static_cast<int>(address), colon == std::string::npos ? defaultModel : item.substr(colon + 1)});
+        GpibDevice device{static_cast<int>(address), colon == std::string::npos ? defaultModel : item.substr(colon + 1)};
+        // "7:5260/20": the model with its option number.
+        if (const size_t slash = device.model.find('/'); slash != std::string::npos) {
+            const std::string optionText = device.model.substr(slash + 1);
+            device.options = static_cast<int>(std::strtol(optionText.c_str(), &end, 10));
+            if (optionText.empty() || *end != '\0')
+                return false;
+            device.model.resize(slash);
+        }
+        devices.push_back(device);
         if (comma == std::string::npos)
             break;
         start = comma + 1;
@@ -117,6 +131,7 @@ int main(int argc, char** argv)
     bool log = false;
     bool prologix = false;
     bool serialGiven = false;
+    bool vxi11 = false;
     std::string gpibList = "5";
     long baud = 0;
     int replyDelayMs = 0;
@@ -192,6 +207,8 @@ int main(int argc, char** argv)
                 replyDelayMs = static_cast<int>(number);
         } else if (option == "--log") {
             log = true;
+        } else if (option == "--vxi11") {
+            vxi11 = true;
         } else if (option == "--prologix") {
             prologix = true;
         } else if (option == "--gpib") {
@@ -203,39 +220,43 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (!tcp && !pty) {
-        std::fprintf(stderr, "acsrc-emu: give --tcp PORT and/or --pty\n");
+    if (!tcp && !pty && !vxi11) {
+        std::fprintf(stderr, "acsrc-emu: give --tcp PORT, --pty and/or --vxi11\n");
         Usage(stderr);
         return 2;
     }
 
     std::vector<GpibDevice> gpibDevices;
     if (!ParseGpibDevices(gpibList, config.model, gpibDevices)) {
-        std::fprintf(stderr, "acsrc-emu: --gpib wants ADDRESS[:MODEL] items (addresses 0 to 30, each once) "
+        std::fprintf(stderr, "acsrc-emu: --gpib wants ADDRESS[:MODEL[/OPTIONS]] items (addresses 0 to 30, each once) "
                              "separated by commas\n");
         return 2;
     }
 
     SystemClock clock;
     config.clock = &clock;
-    // Without an adapter one source serves the hosts; with one, a source
-    // at each GPIB address.
+    // Without an adapter or a gateway one source serves the hosts; with one,
+    // a source at each GPIB address.
     std::vector<std::unique_ptr<CAcSourceEmulator>> sources;
     CPrologixAdapter adapter;
     try {
-        if (!prologix) {
+        if (!prologix && !vxi11) {
             sources.push_back(std::make_unique<CAcSourceEmulator>(config));
         } else {
             for (const GpibDevice& device : gpibDevices) {
                 EmulatorConfig deviceConfig = config;
                 deviceConfig.interface = HostInterface::Gpib;
                 deviceConfig.model = device.model;
+                if (device.options >= 0)
+                    deviceConfig.options = device.options;
                 if (!serialGiven)
                     deviceConfig.serialNumber = Format("EMGPIB%02d", device.address);
                 sources.push_back(std::make_unique<CAcSourceEmulator>(deviceConfig));
-                adapter.AddDevice(device.address, *sources.back());
+                if (prologix)
+                    adapter.AddDevice(device.address, *sources.back());
             }
-            adapter.Reset();
+            if (prologix)
+                adapter.Reset();
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "acsrc-emu: %s\n", error.what());
@@ -244,13 +265,26 @@ int main(int argc, char** argv)
     CAcSourceEmulator* emulator = sources.front().get();
     if (log) {
         for (size_t i = 0; i < sources.size(); ++i) {
-            const std::string prefix = prologix ? Format("[%d] ", gpibDevices[i].address) : std::string();
+            const std::string prefix = prologix || vxi11 ? Format("[%d] ", gpibDevices[i].address) : std::string();
             sources[i]->SetTrafficLog([prefix](std::string_view text, bool fromHost) {
                 std::fprintf(stderr, "%s%s %.*s\n", prefix.c_str(), fromHost ? "->" : "<-",
                              static_cast<int>(text.size()), text.data());
             });
         }
     }
+
+    // Ready for a stop before anyone learns where we listen: whoever reads
+    // the lines below may signal at once, and the portmapper entry must go.
+    if (::pipe2(g_stopPipe, O_CLOEXEC) != 0) {
+        std::perror("acsrc-emu: pipe");
+        return 1;
+    }
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
 
     CEmuServer server(*emulator);
     if (prologix)
@@ -275,21 +309,26 @@ int main(int argc, char** argv)
         }
         std::printf("%s\n", server.PtyPath().c_str());
     }
+    // A LAN instrument, or a LAN/GPIB gateway in front of the sources.
+    CVxi11Server vxi11Server;
+    if (vxi11) {
+        vxi11Server.AddDevice("inst0", *sources.front());
+        for (size_t i = 0; i < sources.size(); ++i)
+            vxi11Server.AddDevice(Format("gpib0,%d", gpibDevices[i].address), *sources[i]);
+        if (log)
+            vxi11Server.SetEventLog(LogEvent);
+        const std::string error = vxi11Server.Listen("127.0.0.1", 0);
+        if (!error.empty()) {
+            std::fprintf(stderr, "acsrc-emu: %s\n", error.c_str());
+            return 1;
+        }
+        server.AddFrontEnd(vxi11Server);
+        std::printf("vxi11 127.0.0.1:%d\n", vxi11Server.Port());
+    }
     std::fflush(stdout);
     if (log)
         LogEvent(Format("%s, load %s, external device: %s", emulator->Identity().c_str(),
                         config.load.Describe().c_str(), config.externalDevice.Describe().c_str()));
-
-    if (::pipe2(g_stopPipe, O_CLOEXEC) != 0) {
-        std::perror("acsrc-emu: pipe");
-        return 1;
-    }
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
 
     server.Run(g_stopPipe[0]);
     if (log)

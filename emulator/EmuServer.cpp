@@ -252,19 +252,25 @@ void CEmuServer::Run(int stopFd)
     m_stopFd = stopFd;
     bool ptyIdle = false;
     for (;;) {
-        pollfd fds[4];
-        nfds_t count = 0;
-        fds[count++] = {stopFd, POLLIN, 0};
-        const nfds_t tcpIndex = count;
+        std::vector<pollfd> fds;
+        fds.push_back({stopFd, POLLIN, 0});
+        const nfds_t tcpIndex = fds.size();
         if (m_clientFd >= 0)
-            fds[count++] = {m_clientFd, POLLIN, 0};
+            fds.push_back({m_clientFd, POLLIN, 0});
         else if (m_listenFd >= 0)
-            fds[count++] = {m_listenFd, POLLIN, 0};
-        const nfds_t ptyIndex = count;
+            fds.push_back({m_listenFd, POLLIN, 0});
+        const nfds_t ptyIndex = fds.size();
         if (m_ptyFd >= 0 && !ptyIdle)
-            fds[count++] = {m_ptyFd, POLLIN, 0};
+            fds.push_back({m_ptyFd, POLLIN, 0});
+        const nfds_t count = fds.size();
+        std::vector<size_t> frontEndStart;
+        for (CEmuFrontEnd* frontEnd : m_frontEnds) {
+            frontEndStart.push_back(fds.size());
+            frontEnd->AddPollFds(fds);
+        }
+        frontEndStart.push_back(fds.size());
         const int timeout = ptyIdle ? kIdlePtyRetryMs : -1;
-        const int ready = ::poll(fds, count, timeout);
+        const int ready = ::poll(fds.data(), fds.size(), timeout);
         if (ready < 0 && errno != EINTR)
             return;
         ptyIdle = false;
@@ -280,5 +286,7 @@ void CEmuServer::Run(int stopFd)
         }
         if (ptyIndex < count && fds[ptyIndex].revents != 0)
             ptyIdle = !ServePty();
+        for (size_t i = 0; i < m_frontEnds.size(); ++i)
+            m_frontEnds[i]->Serve(fds.data() + frontEndStart[i], frontEndStart[i + 1] - frontEndStart[i], stopFd);
     }
 }

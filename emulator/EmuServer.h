@@ -15,10 +15,23 @@
 
 #include <atomic>
 #include <chrono>
+#include <poll.h>
 #include <string>
+#include <vector>
 
 class CAcSourceEmulator;
 class CPrologixAdapter;
+
+// A further host served by the same loop (the VXI-11 server): it names the
+// descriptors it waits on and serves those that became ready. stopFd becomes
+// readable when the program is asked to stop; a host that waits watches it.
+class CEmuFrontEnd {
+public:
+    virtual ~CEmuFrontEnd() = default;
+    virtual void AddPollFds(std::vector<pollfd>& fds) = 0;
+    // fds are the entries this host added, in order, with their events.
+    virtual void Serve(pollfd* fds, size_t count, int stopFd) = 0;
+};
 
 class CEmuServer {
 public:
@@ -43,6 +56,8 @@ public:
     // Each reply goes out this long after its query arrived, as from a
     // source that takes its time to answer.
     void SetReplyDelay(int milliseconds) { m_replyDelayMs = milliseconds; }
+    // Serves this host too, for as long as Run runs.
+    void AddFrontEnd(CEmuFrontEnd& frontEnd) { m_frontEnds.push_back(&frontEnd); }
     // Puts a GPIB adapter between the hosts and the sources: every byte
     // goes to it instead of the one source.
     void SetPrologixAdapter(CPrologixAdapter* adapter) { m_adapter = adapter; }
@@ -79,5 +94,6 @@ private:
     std::string m_ptyPath;
     int m_replyDelayMs = 0;
     void (*m_eventLog)(const std::string&) = nullptr;
+    std::vector<CEmuFrontEnd*> m_frontEnds;
     CPrologixAdapter* m_adapter = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "app/IoConfigCheck.h"
 
+#include "app/NetworkSearch.h"
 #include "instrument/AcPowerSource.h"
 #include "platform/Format.h"
 #include "platform/Progress.h"
@@ -10,6 +11,7 @@
 namespace {
 
 constexpr double kProbeTimeoutMs = 2000;
+constexpr int kNetworkSearchTimeoutMs = 1000; // how long answers to the VXI-11 broadcast are awaited
 constexpr int kDetectedSerialTimeoutMs = 10000;
 
 constexpr const char* kWrongInformation = "You did connect a Quorvan AC Sources with wrong information.";
@@ -172,6 +174,9 @@ bool AutoDetectSource(CACPowerSource& source, IoDialogValues& values)
         values.autoDetected = true;
         return true;
     }
+
+    if (values.searchNetwork && AutoDetectOnNetwork(source, values, kNetworkSearchTimeoutMs, kProbeTimeoutMs))
+        return true;
 
     source.Close();
     session.SetInterface(notedName, notedType);

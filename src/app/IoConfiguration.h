@@ -14,6 +14,8 @@ struct IoDialogValues {
     int parity = 0;
     int boardIndex = 0;
     bool autoDetected = false;
+    // Auto-Detect also searches the local network for VXI-11 sources.
+    bool searchNetwork = false;
 };
 
 class IoConfigurationDialog {

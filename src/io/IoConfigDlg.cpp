@@ -1,5 +1,6 @@
 #include "io/IoConfigDlg.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -157,10 +158,14 @@ CIoConfigDlg::CIoConfigDlg(CACPowerSource& source, IoDialogValues values, QWidge
     connect(m_comPort, &QComboBox::currentIndexChanged, this, showResource);
     connect(m_boardIndex, &QSpinBox::valueChanged, this, showResource);
 
+    m_searchNetwork = new QCheckBox(QStringLiteral("Search the local network"), this);
+    m_searchNetwork->setToolTip(QStringLiteral("Auto-Detect also asks every VXI-11 instrument on the local networks"));
+
     auto* layout = new QVBoxLayout(this);
     // The dialog grows when the resource's problem shows under it.
     layout->setSizeConstraint(QLayout::SetMinimumSize);
     layout->addLayout(grid);
+    layout->addWidget(m_searchNetwork);
     layout->addWidget(buttons);
     ShowValues();
 }
@@ -318,6 +323,7 @@ void CIoConfigDlg::OnAutoDetect()
 {
     m_sessionTried = true;
     TakeValues();
+    m_values.searchNetwork = m_searchNetwork->isChecked();
     bool found = false;
     try {
         found = AutoDetectSource(m_source, m_values);

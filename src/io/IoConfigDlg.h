@@ -13,6 +13,7 @@
 #include "io/InstrumentIO.h"
 
 class CACPowerSource;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -36,6 +37,7 @@ public:
     QComboBox* ParityList() const { return m_parity; }
     QSpinBox* BoardSpin() const { return m_boardIndex; }
     QPushButton* AutoDetectButton() const { return m_autoDetect; }
+    QCheckBox* SearchNetworkCheck() const { return m_searchNetwork; }
     QLineEdit* ResourceEdit() const { return m_resource; }
     // What is wrong with the typed resource string (hidden when nothing).
     QLabel* ResourceProblem() const { return m_resourceProblem; }
@@ -71,6 +73,7 @@ private:
     QComboBox* m_parity;
     QSpinBox* m_boardIndex;
     QPushButton* m_autoDetect;
+    QCheckBox* m_searchNetwork; // Auto-Detect also searches the local network (VXI-11)
     QLineEdit* m_resource;
     QLabel* m_resourceProblem;
     bool m_showingResource = false; // guards against the fields' own change signals

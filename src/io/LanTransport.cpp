@@ -4,36 +4,13 @@
 
 #include "io/IoStatus.h"
 #include "io/RawSocketTransport.h"
+#include "io/Vxi11Transport.h"
 #include "platform/Format.h"
 
 namespace {
 
 constexpr size_t kMaxHostName = 253;
 constexpr size_t kMaxLabel = 63;
-
-// VXI-11 until a client for it is built in: opening says so.
-class CVxi11Unavailable final : public CInstrumentTransport {
-public:
-    CVxi11Unavailable(IoLastError& error, std::string address)
-        : CInstrumentTransport(error), m_address(std::move(address))
-    {
-    }
-    int Type() const override { return Lan; }
-    int Open(TransportSettings& settings) override
-    {
-        (void)settings;
-        SetLastError(IO_OPEN_FAILED,
-                     "(LAN open error): VXI-11 (" + m_address +
-                         ") is not available in this build; give the instrument's raw SCPI port as host:port.");
-        return IO_OPEN_FAILED;
-    }
-    int Close() override { return 0; }
-    int Write(const std::string&) override { return IO_NOT_OPEN; }
-    int Query(const std::string&, std::string&, int) override { return IO_NOT_OPEN; }
-
-private:
-    std::string m_address;
-};
 
 bool IsIpv6Text(const std::string& text)
 {
@@ -186,7 +163,7 @@ std::unique_ptr<CInstrumentTransport> MakeLanTransport(const LanAddress& address
     if (address.kind == LanAddress::Kind::RawSocket)
         return std::make_unique<CRawSocketTransport>(error, address.host, address.port);
     // VXI-11: host and device name (address.host, address.device).
-    return std::make_unique<CVxi11Unavailable>(error, FormatLanAddress(address));
+    return std::make_unique<CVxi11Transport>(error, address.host, address.device);
 }
 
 int CLanTransport::Type() const { return Lan; }

@@ -4,6 +4,7 @@
 // Cancel leaves behind, damaged settings, and the cursor over its messages.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -343,6 +344,29 @@ TEST_F(IoConfigDlgTest, FieldsShowFileValuesAndOkChecksTheRange)
         EXPECT_EQ(dialog.AddressSpin()->value(), 30);
     }
     EXPECT_EQ(m_prompt.Texts().size(), 2u);
+}
+
+// The network is searched only when the user asks: the box starts unticked
+// each time the dialog opens.
+TEST_F(IoConfigDlgTest, SearchOfTheLocalNetworkStartsUnticked)
+{
+    CACPowerSource source;
+    IoDialogValues values;
+    values.searchNetwork = true;
+    CIoConfigDlg dialog(source, values);
+    dialog.show();
+    ASSERT_NE(dialog.SearchNetworkCheck(), nullptr);
+    EXPECT_EQ(dialog.SearchNetworkCheck()->text(), QStringLiteral("Search the local network"));
+    EXPECT_FALSE(dialog.SearchNetworkCheck()->isChecked());
+    EXPECT_TRUE(dialog.SearchNetworkCheck()->isVisible());
+    // ACSRC_IO_SCREENSHOTS=folder keeps a picture of the dialog with the box ticked.
+    if (const QByteArray folder = qgetenv("ACSRC_IO_SCREENSHOTS"); !folder.isEmpty()) {
+        dialog.IoTypeList()->setCurrentIndex(Lan);
+        dialog.InterfaceEdit()->setText(QStringLiteral("192.168.1.20/gpib0,5"));
+        dialog.SearchNetworkCheck()->setChecked(true);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dialog.grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/io-configuration-search-network.png")));
+    }
 }
 
 // ---- the wait cursor ----

@@ -279,12 +279,14 @@ TEST(LanSession, FailuresAreClearAndTheSessionReopens)
     EXPECT_EQ(reply.rfind("ORBECK-TELLIMAR,", 0), 0u);
 }
 
-TEST(LanSession, Vxi11FormsSayWhatIsMissingUntilAClientIsBuiltIn)
+// Host and host/device go to the VXI-11 transport (Vxi11Transport_test.cpp
+// tries it against the emulator); here no VXI-11 instrument serves
+// gpib0,29, whether or not a portmapper runs.
+TEST(LanSession, Vxi11FormsGoToTheVxi11Transport)
 {
     CInstrumentIO io;
-    EXPECT_EQ(io.OpenGpib(Lan, "127.0.0.1/gpib0,5", 5, 500), IO_OPEN_FAILED);
-    EXPECT_EQ(io.GetLastErrorText(), "(LAN open error): VXI-11 (127.0.0.1/gpib0,5) is not available in this build; "
-                                     "give the instrument's raw SCPI port as host:port.");
+    EXPECT_EQ(io.OpenGpib(Lan, "127.0.0.1/gpib0,29", 5, 500), IO_OPEN_FAILED);
+    EXPECT_EQ(io.GetLastErrorText().rfind("(VXI-11 open error): ", 0), 0u) << io.GetLastErrorText();
     EXPECT_FALSE(io.IsOpen());
 }
 

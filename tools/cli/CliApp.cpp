@@ -178,7 +178,8 @@ void PrintHelp(std::ostream& out)
            "  --parity none|odd|even      serial parity [none]\n"
            "  --simulator                 use the simulated source (no transport; implies --io sim)\n"
            "  --log                       print every command (-> TEXT) and reply (<- TEXT) on stderr\n"
-           "  --triggered                 for set: the triggered form of the setting\n\n"
+           "  --triggered                 for set: the triggered form of the setting\n"
+           "  --search-network            for detect: also ask the local networks for VXI-11 sources\n\n"
            "Commands:\n";
     for (const auto& entry : Commands())
         out << "  " << entry.second.usage << '\n';

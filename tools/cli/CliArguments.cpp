@@ -78,6 +78,8 @@ std::optional<CliArguments> ParseCliArguments(const std::vector<std::string>& ar
             parsed.simulator = true;
         } else if (arg == "--triggered") {
             parsed.triggered = true;
+        } else if (arg == "--search-network") {
+            parsed.searchNetwork = true;
         } else if (arg == "--io" || arg == "--parity") {
             const std::string* text = value();
             if (!text)

@@ -18,6 +18,7 @@ struct CliArguments {
     bool simulator = false; // the simulated source instead of the driver (forces --io sim)
     bool log = false;
     bool triggered = false;
+    bool searchNetwork = false; // detect: also ask the local networks for VXI-11 sources
     bool help = false;
     std::vector<std::string> command; // the command word and its operands
 };

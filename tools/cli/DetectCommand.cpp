@@ -2,6 +2,7 @@
 
 #include "CliApp.h"
 #include "CliArguments.h"
+#include "app/NetworkSearch.h"
 #include "instrument/AcPowerSource.h"
 
 #include <vector>
@@ -9,6 +10,7 @@
 namespace {
 
 constexpr double kProbeTimeoutMs = 2000;
+constexpr int kNetworkSearchTimeoutMs = 1000;
 
 // "GPIB(Quorvan) zqib7 address 5", "Serial Port COM2".
 std::string Place(int ioType, const std::string& name, int address, const CInstrumentIO& session)
@@ -53,6 +55,21 @@ int Detect(CliContext& c)
             source.Close();
         }
     }
+    // The VXI-11 sources on the local networks, only when asked for.
+    for (const std::string& lanAddress :
+         c.arguments.searchNetwork ? FindNetworkSources(kNetworkSearchTimeoutMs) : std::vector<std::string>{}) {
+        CInstrumentIO::ConnectionSettings settings = source.Session().GetConnectionSettings();
+        settings.ioType = Lan;
+        settings.interfaceName = lanAddress;
+        source.Session().SetConnectionSettings(settings);
+        std::string name;
+        int address = 0;
+        if (source.AutoDetect(name, address, true, kProbeTimeoutMs) != 0)
+            continue;
+        c.out << Place(Lan, name, address, source.Session()) << ": " << source.GetModelFromIdn() << '\n';
+        ++found;
+        source.Close();
+    }
     if (found == 0) {
         c.err << "No supported AC source found.\n";
         return CLI_FAILURE;
@@ -65,7 +82,8 @@ int Detect(CliContext& c)
 void AddDetectCommand(CommandTable& commands)
 {
     Command detect{"detect            search every transport for supported sources (LAN and Prologix: where\n"
-                   "                    --io lan|prologix and --interface, or --resource, say)",
+                   "                    --io lan|prologix and --interface, or --resource, say; with\n"
+                   "                    --search-network also the VXI-11 sources on the local networks)",
                    0, 0, Detect};
     detect.opensConnection = false;
     commands.emplace("detect", detect);
