@@ -14,7 +14,7 @@
 #include <rpc/rpc_com.h>
 
 #include "AcSourceEmulator.h"
-#include "Vxi11Xdr.h"
+#include "io/Vxi11Protocol.h"
 #include "platform/Format.h"
 
 namespace {

@@ -11,15 +11,12 @@
 #include <rpc/rpc.h>
 
 #include "io/IoStatus.h"
+#include "io/Vxi11Protocol.h"
 #include "platform/Format.h"
 
 namespace {
 
-constexpr rpcprog_t kCoreProgram = 0x0607AF;
-constexpr rpcvers_t kCoreVersion = 1;
-constexpr rpcproc_t kCreateLink = 10;
-constexpr rpcproc_t kDeviceClear = 15;
-constexpr rpcproc_t kDestroyLink = 23;
+using namespace vxi11;
 
 struct ErrorText {
     int code;
@@ -43,93 +40,6 @@ constexpr ErrorText kErrorTexts[] = {
     {29, "channel already established"},
 };
 
-// The few core-channel messages this class sends itself, in XDR.
-struct CreateLinkParms {
-    int clientId = 0;
-    bool_t lockDevice = 0;
-    u_int lockTimeout = 0;
-    char* device = nullptr;
-};
-struct CreateLinkResp {
-    int error = 0;
-    int lid = 0;
-    u_int abortPort = 0;
-    u_int maxRecvSize = 0;
-};
-struct GenericParms {
-    int lid = 0;
-    int flags = 0;
-    u_int lockTimeout = 0;
-    u_int ioTimeout = 0;
-};
-
-bool_t XdrCreateLinkParms(XDR* x, CreateLinkParms* p)
-{
-    return xdr_int(x, &p->clientId) && xdr_bool(x, &p->lockDevice) && xdr_u_int(x, &p->lockTimeout) &&
-           xdr_string(x, &p->device, ~0u);
-}
-bool_t XdrCreateLinkResp(XDR* x, CreateLinkResp* p)
-{
-    return xdr_int(x, &p->error) && xdr_int(x, &p->lid) && xdr_u_int(x, &p->abortPort) && xdr_u_int(x, &p->maxRecvSize);
-}
-bool_t XdrGenericParms(XDR* x, GenericParms* p)
-{
-    return xdr_int(x, &p->lid) && xdr_int(x, &p->flags) && xdr_u_int(x, &p->lockTimeout) && xdr_u_int(x, &p->ioTimeout);
-}
-bool_t XdrInt(XDR* x, int* value) { return xdr_int(x, value); }
-
-struct WriteParms {
-    int lid = 0;
-    u_int ioTimeout = 0;
-    u_int lockTimeout = 0;
-    int flags = 0;
-    u_int length = 0;
-    char* data = nullptr;
-};
-struct WriteResp {
-    int error = 0;
-    u_int size = 0;
-};
-struct ReadParms {
-    int lid = 0;
-    u_int requestSize = 0;
-    u_int ioTimeout = 0;
-    u_int lockTimeout = 0;
-    int flags = 0;
-    int termChar = 0;
-};
-// The reply's bytes go straight into the caller's buffer; a reply longer than
-// its room (more than was asked for) fails to decode instead of overrunning it.
-struct ReadResp {
-    int error = 0;
-    int reason = 0;
-    u_int length = 0;
-    char* data = nullptr;
-    u_int room = 0;
-};
-
-bool_t XdrWriteParms(XDR* x, WriteParms* p)
-{
-    return xdr_int(x, &p->lid) && xdr_u_int(x, &p->ioTimeout) && xdr_u_int(x, &p->lockTimeout) &&
-           xdr_int(x, &p->flags) && xdr_bytes(x, &p->data, &p->length, ~0u);
-}
-bool_t XdrWriteResp(XDR* x, WriteResp* p) { return xdr_int(x, &p->error) && xdr_u_int(x, &p->size); }
-bool_t XdrReadParms(XDR* x, ReadParms* p)
-{
-    return xdr_int(x, &p->lid) && xdr_u_int(x, &p->requestSize) && xdr_u_int(x, &p->ioTimeout) &&
-           xdr_u_int(x, &p->lockTimeout) && xdr_int(x, &p->flags) && xdr_int(x, &p->termChar);
-}
-bool_t XdrReadResp(XDR* x, ReadResp* p)
-{
-    return xdr_int(x, &p->error) && xdr_int(x, &p->reason) && xdr_bytes(x, &p->data, &p->length, p->room);
-}
-
-constexpr rpcproc_t kDeviceWrite = 11;
-constexpr rpcproc_t kDeviceRead = 12;
-constexpr int kFlagEnd = 0x08;
-constexpr int kReasonTermChar = 0x02;
-constexpr int kReasonEnd = 0x04;
-constexpr int kIoTimeoutError = 15;
 // How much longer than the instrument's I/O timeout a call may take on the
 // wire before the link counts as lost.
 constexpr int kCallMarginMs = 2000;
@@ -279,7 +189,7 @@ int CVxi11Transport::Close()
     if (m_client == nullptr)
         return IO_OK;
     int error = 0;
-    Call(m_client, kDestroyLink, XdrInt, m_lid, XdrInt, error, CallTimeout());
+    Call(m_client, kDestroyLink, XdrDeviceLink, m_lid, XdrDeviceLink, error, CallTimeout());
     clnt_destroy(m_client);
     m_client = nullptr;
     m_lid = -1;
@@ -296,18 +206,18 @@ int CVxi11Transport::Write(const std::string& command)
     // comes with the last.
     const size_t piece = m_maxWrite > 0 ? m_maxWrite : message.size();
     for (size_t sent = 0; sent < message.size();) {
-        WriteParms args;
+        DeviceWriteParms args;
         args.lid = m_lid;
         args.ioTimeout = static_cast<u_int>(std::max(m_timeoutMs, 0));
-        args.length = static_cast<u_int>(std::min(piece, message.size() - sent));
+        args.dataLength = static_cast<u_int>(std::min(piece, message.size() - sent));
         args.data = message.data() + sent;
-        args.flags = sent + args.length == message.size() ? kFlagEnd : 0;
-        WriteResp reply;
-        if (Call(m_client, kDeviceWrite, XdrWriteParms, args, XdrWriteResp, reply, CallTimeout()) != RPC_SUCCESS)
+        args.flags = sent + args.dataLength == message.size() ? kFlagEnd : 0;
+        DeviceWriteResp reply;
+        if (Call(m_client, kDeviceWrite, XdrDeviceWriteParms, args, XdrDeviceWriteResp, reply, CallTimeout()) != RPC_SUCCESS)
             return Fail(IO_WRITE_FAILED, IO_WRITE_FAILED, "write", Place() + " did not answer");
         if (reply.error != 0)
             return DeviceError(IO_WRITE_FAILED, "write", reply.error);
-        if (reply.size == 0 || reply.size > args.length)
+        if (reply.size == 0 || reply.size > args.dataLength)
             return Fail(IO_WRITE_FAILED, IO_WRITE_FAILED, "write", Place() + " took only part of the command");
         sent += reply.size;
     }
@@ -318,27 +228,27 @@ int CVxi11Transport::Read(char* buffer, int maxLen, int& count, const char* noth
 {
     count = 0;
     while (count < maxLen) {
-        ReadParms args;
+        DeviceReadParms args;
         args.lid = m_lid;
         args.requestSize = static_cast<u_int>(maxLen - count);
         args.ioTimeout = static_cast<u_int>(std::max(m_timeoutMs, 0));
-        ReadResp reply;
+        DeviceReadResp reply;
         reply.data = buffer + count;
         reply.room = args.requestSize;
-        const clnt_stat stat = Call(m_client, kDeviceRead, XdrReadParms, args, XdrReadResp, reply, CallTimeout());
+        const clnt_stat stat = Call(m_client, kDeviceRead, XdrDeviceReadParms, args, XdrDeviceReadResp, reply, CallTimeout());
         if (stat == RPC_CANTDECODERES)
             return Fail(IO_READ_FAILED, IO_READ_FAILED, "read", Place() + " sent more than was asked for");
         if (stat != RPC_SUCCESS)
             return Fail(IO_READ_FAILED, IO_READ_FAILED, "read", Place() + " did not answer");
-        if (reply.error == kIoTimeoutError)
+        if (reply.error == kIoTimeout)
             return Fail(IO_READ_FAILED, IO_READ_FAILED, "read",
                         Format("%s from %s within %d ms", nothing, Place().c_str(), m_timeoutMs));
         if (reply.error != 0)
             return DeviceError(IO_READ_FAILED, "read", reply.error);
-        count += static_cast<int>(reply.length);
+        count += static_cast<int>(reply.dataLength);
         if (reply.reason & (kReasonEnd | kReasonTermChar))
             return IO_OK;
-        if (reply.length == 0)
+        if (reply.dataLength == 0)
             return Fail(IO_READ_FAILED, IO_READ_FAILED, "read",
                         Format("%s from %s within %d ms", nothing, Place().c_str(), m_timeoutMs));
     }
@@ -381,11 +291,11 @@ int CVxi11Transport::Clear()
     const SigpipeBlocked quiet;
     if (m_client == nullptr)
         return Fail(IO_NOT_OPEN, IO_NOT_OPEN, "clear", "the connection is not open");
-    GenericParms args;
+    DeviceGenericParms args;
     args.lid = m_lid;
     args.ioTimeout = static_cast<u_int>(std::max(m_timeoutMs, 0));
     int error = 0;
-    if (Call(m_client, kDeviceClear, XdrGenericParms, args, XdrInt, error, CallTimeout()) != RPC_SUCCESS)
+    if (Call(m_client, kDeviceClear, XdrDeviceGenericParms, args, XdrDeviceLink, error, CallTimeout()) != RPC_SUCCESS)
         return Fail(IO_WRITE_FAILED, IO_WRITE_FAILED, "clear", Place() + " did not answer");
     if (error != 0)
         return DeviceError(IO_WRITE_FAILED, "clear", error);

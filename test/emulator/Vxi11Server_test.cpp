@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "EmuProcess.h"
-#include "Vxi11Xdr.h"
+#include "io/Vxi11Protocol.h"
 
 #include <arpa/inet.h>
 #include <csignal>

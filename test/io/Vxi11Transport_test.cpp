@@ -5,8 +5,8 @@
 
 #include "EmuProcess.h"
 #include "io/IoStatus.h"
+#include "io/Vxi11Protocol.h"
 #include "io/Vxi11Transport.h"
-#include "Vxi11Xdr.h"
 
 #include <chrono>
 #include <cmath>

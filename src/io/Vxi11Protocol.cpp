@@ -1,4 +1,4 @@
-#include "Vxi11Xdr.h"
+#include "io/Vxi11Protocol.h"
 
 namespace vxi11 {
 
@@ -34,7 +34,7 @@ bool_t XdrDeviceReadParms(XDR* xdrs, DeviceReadParms* p)
 bool_t XdrDeviceReadResp(XDR* xdrs, DeviceReadResp* p)
 {
     return xdr_int(xdrs, &p->error) && xdr_int(xdrs, &p->reason) &&
-           xdr_bytes(xdrs, &p->data, &p->dataLength, ~0u);
+           xdr_bytes(xdrs, &p->data, &p->dataLength, p->room);
 }
 
 bool_t XdrDeviceReadStbResp(XDR* xdrs, DeviceReadStbResp* p)

@@ -1,6 +1,7 @@
 #pragma once
 // The messages of the VXI-11 core channel (program 0x0607AF, version 1) and
 // their XDR encodings, written out by hand for libtirpc's xdr_* primitives.
+// The client transport and the emulator's VXI-11 host both speak them.
 // Every 32-bit field of the protocol is an XDR int or unsigned int here, so
 // the layout does not depend on the size of C's long.
 
@@ -100,7 +101,11 @@ struct DeviceReadResp {
     int error = kNoError;
     int reason = 0;
     u_int dataLength = 0;
-    char* data = nullptr; // borrowed: points into the server's buffer
+    char* data = nullptr; // borrowed: the server's reply, or the client's buffer to decode into
+    // The most bytes a decode takes: a client sets it to its buffer's size,
+    // so a reply longer than was asked for fails to decode instead of
+    // overrunning the buffer.
+    u_int room = ~0u;
 };
 
 struct DeviceReadStbResp {
