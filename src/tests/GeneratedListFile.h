@@ -12,11 +12,6 @@
 class CACPowerSource;
 class CTransientList;
 
-// The source's present output (the list's InitialState) and its limits, read
-// as the editor reads them when it opens. Throws CAcSrcException when a
-// query fails.
-void ReadSourceIntoList(CACPowerSource& source, CTransientList& list);
-
 // Replaces the steps of list (its InitialState and limits set) by the
 // generated steps: only the times and the given parameters are programmed.
 void LoadGeneratedSteps(CTransientList& list, const GeneratedTransient& generated);

@@ -29,6 +29,7 @@
 #include "platform/Format.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
+#include "transient/TransientSourceRead.h"
 #include "transient/TransientTableDlg.h"
 #include "ui/controls/UpDownButton.h"
 
@@ -305,41 +306,9 @@ void CTransientEditorDlg::ReadSource()
 {
     BusyCursor busy;
     CACPowerSource& source = Source();
-    CTransientListStep& initial = m_list.InitialState();
-    CTransientListStep& lower = m_list.MinLimits();
-    CTransientListStep& upper = m_list.MaxLimits();
-    using P = TransientParam;
-    const std::pair<P, std::pair<double, double>> limits[] = {
-        {P::Voltage, {source.GetVoltageMin(), source.GetVoltageMax()}},
-        {P::DcOffset, {source.GetDcOffsetMin(), source.GetDcOffsetMax()}},
-        {P::Frequency, {source.GetFrequencyMin(), source.GetFrequencyMax()}},
-        {P::Phase, {source.GetPhaseMin(), source.GetPhaseMax()}},
-    };
-    for (const auto& [param, range] : limits) {
-        lower.SetValue(param, range.first);
-        upper.SetValue(param, range.second);
-    }
     const int capabilities = source.GetCapabilities();
     try {
-        initial.SetValue(P::Voltage, source.GetVoltage());
-        initial.SetValue(P::Frequency, source.GetFrequency());
-        initial.SetValue(P::Phase, source.GetPhase());
-        if (capabilities & CAP_DC_OFFSET) {
-            initial.SetValue(P::DcOffset, source.GetDcOffset());
-            initial.SetValue(P::DcOffsetSlew, source.GetDcOffsetSlew());
-        }
-        if (capabilities & CAP_PEAK_CURRENT) {
-            initial.SetValue(P::PeakCurrent, source.GetPeakCurrentLimit());
-            lower.SetValue(P::PeakCurrent, source.GetPeakCurrentMin());
-            upper.SetValue(P::PeakCurrent, source.GetPeakCurrentMax());
-        }
-        initial.SetValue(P::VoltageSlew, source.GetVoltageSlew());
-        initial.SetValue(P::FrequencySlew, source.GetFrequencySlew());
-        std::string shape;
-        source.GetShape(shape);
-        while (!shape.empty() && (shape.back() == ' ' || shape.back() == '\n' || shape.back() == '\r'))
-            shape.pop_back();
-        initial.SetText(P::Waveform, shape);
+        ReadSourceIntoList(source, m_list);
         m_catalog.clear();
         source.GetWaveformCatalog(m_catalog);
     } catch (...) {
