@@ -6,7 +6,7 @@ if(ACSRC_BUILD_GUI)
   find_package(Qt6 REQUIRED COMPONENTS Widgets PrintSupport) # QCustomPlot's package names PrintSupport
   find_package(Qt6 QUIET COMPONENTS Charts)
   find_package(QCustomPlotQt6 QUIET)
-  add_executable(chart_bench chart_bench.cpp)
+  add_executable(chart_bench chart_bench.cpp QtBenchmarkMain.cpp)
   target_link_libraries(chart_bench PRIVATE acsrc-options acsrc-gui benchmark::benchmark)
   if(TARGET Qt6::Charts)
     target_link_libraries(chart_bench PRIVATE Qt6::Charts)
