@@ -4,6 +4,12 @@
 # it, so nothing is left behind. Exits 77 (a skipped test) when no
 # portmapper can be had: rpcbind missing, or not ours to start.
 PATH=$PATH:/usr/sbin:/sbin
+# One portmapper serves the whole machine: tests of other build trees (the
+# sanitizer build, another clone) wait for the lock instead of unsetting each
+# other's registrations.
+if [ -z "${ACSRC_PORTMAPPER_LOCKED:-}" ] && command -v flock >/dev/null 2>&1; then
+  ACSRC_PORTMAPPER_LOCKED=1 exec flock /tmp/acsrc-portmapper.lock "$0" "$@"
+fi
 if rpcinfo -p 127.0.0.1 >/dev/null 2>&1; then
   exec "$@"
 fi
