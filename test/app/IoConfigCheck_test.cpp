@@ -8,6 +8,7 @@
 #include "EmuProcess.h"
 #include "ScriptedPrompt.h"
 #include "instrument/AcPowerSource.h"
+#include "TestBuildPaths.h"
 
 namespace {
 

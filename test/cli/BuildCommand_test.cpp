@@ -12,6 +12,7 @@
 #include "CliRun.h"
 #include "ScopedWorkingDirectory.h"
 #include "platform/SharedLibrary.h"
+#include "TestBuildPaths.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "FakeVendorControl.h"
+#include "TestBuildPaths.h"
 
 namespace {
 

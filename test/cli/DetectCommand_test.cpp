@@ -3,6 +3,7 @@
 
 #include "CliApp.h"
 #include "EmuProcess.h"
+#include "TestBuildPaths.h"
 
 namespace {
 

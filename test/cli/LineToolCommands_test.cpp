@@ -20,6 +20,7 @@
 #include "platform/SharedLibrary.h"
 #include "tests/ModulationProfileFile.h"
 #include "tests/PowerLineTexts.h"
+#include "TestBuildPaths.h"
 
 namespace {
 

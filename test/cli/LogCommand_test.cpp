@@ -14,6 +14,7 @@
 #include "ShellCommand.h"
 #include "platform/Clock.h"
 #include "platform/LogFile.h"
+#include "TestBuildPaths.h"
 
 namespace {
 

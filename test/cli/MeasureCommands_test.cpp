@@ -9,6 +9,7 @@
 #include "ScopedWorkingDirectory.h"
 #include "instrument/RecordingFiles.h"
 #include "platform/Format.h"
+#include "TestBuildPaths.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "ShellCommand.h"
 #include "transient/TransientList.h"
 #include "transient/TransientListFile.h"
+#include "TestBuildPaths.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "platform/Format.h"
 #include "waveform/WaveformFile.h"
 #include "waveform/WaveformShape.h"
+#include "TestBuildPaths.h"
 
 namespace {
 

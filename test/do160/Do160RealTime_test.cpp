@@ -18,6 +18,7 @@
 #include "do160/Do160TickSchedule.h"
 #include "instrument/AcPowerSource.h"
 #include "platform/Clock.h"
+#include "TestBuildPaths.h"
 
 namespace {
 

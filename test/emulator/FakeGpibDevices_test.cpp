@@ -7,6 +7,7 @@
 
 #include "platform/Clock.h"
 #include "platform/SharedLibrary.h"
+#include "TestBuildPaths.h"
 
 namespace {
 

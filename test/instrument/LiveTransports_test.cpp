@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/Format.h"
 #include "platform/SharedLibrary.h"
+#include "TestBuildPaths.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "instrument/AcPowerSource.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
+#include "TestBuildPaths.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "ScriptedPrompt.h"
 #include "instrument/AcPowerSourceSimulator.h"
 #include "instrument/RecordingFiles.h"
+#include "TestBuildPaths.h"
 
 namespace {
 

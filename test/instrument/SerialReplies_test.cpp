@@ -8,6 +8,7 @@
 #include "ScriptedPrompt.h"
 #include "instrument/AcPowerSource.h"
 #include "platform/Clock.h"
+#include "TestBuildPaths.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/SharedLibrary.h"
+#include "TestBuildPaths.h"
 
 struct VendorWrite {
     std::string data;

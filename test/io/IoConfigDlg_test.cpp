@@ -33,6 +33,7 @@
 #include "platform/SharedLibrary.h"
 #include "ui/platform/QtBusyIndicator.h"
 #include "ui/platform/QtPrompt.h"
+#include "TestBuildPaths.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "io/LanTransport.h"
 #include "io/PrologixTransport.h"
 #include "platform/Archive.h"
+#include "TestBuildPaths.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "ScriptedPrompt.h"
 #include "io/InstrumentIO.h"
 #include "platform/Clock.h"
+#include "TestBuildPaths.h"
 
 namespace {
 

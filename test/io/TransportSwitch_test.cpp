@@ -10,6 +10,7 @@
 #include "ScopedWorkingDirectory.h"
 #include "io/InstrumentIO.h"
 #include "platform/Clock.h"
+#include "TestBuildPaths.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "ScriptedPrompt.h"
 #include "io/AcSrcException.h"
 #include "io/InstrumentIO.h"
+#include "TestBuildPaths.h"
 
 namespace {
 

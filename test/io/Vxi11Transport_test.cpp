@@ -22,6 +22,7 @@
 #include <rpc/pmap_clnt.h>
 #include <string>
 #include <vector>
+#include "TestBuildPaths.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/Format.h"
 #include "platform/SharedLibrary.h"
+#include "TestBuildPaths.h"
 
 class EmulatedGpibSource {
 public:

@@ -14,6 +14,7 @@
 #include "platform/Profile.h"
 #include "platform/SharedLibrary.h"
 #include "ui/mainview/MeasurementModel.h"
+#include "TestBuildPaths.h"
 
 namespace {
 

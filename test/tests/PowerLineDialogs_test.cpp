@@ -36,6 +36,7 @@
 #include "ui/mainview/AcsrcView.h"
 #include "ui/mainview/MeasurementModel.h"
 #include "ui/platform/QtProfile.h"
+#include "TestBuildPaths.h"
 
 namespace {
 

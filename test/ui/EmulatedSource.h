@@ -10,6 +10,7 @@
 #include "app/KestrixDoc.h"
 #include "platform/Clock.h"
 #include "platform/SharedLibrary.h"
+#include "TestBuildPaths.h"
 
 class EmulatedSourceDocument {
 public:

@@ -34,6 +34,7 @@
 #include "ui/grid/ProfileGridWnd.h"
 #include "ui/mainview/AcsrcView.h"
 #include "ui/mainview/ViewControls.h"
+#include "TestBuildPaths.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "transient/TransientEditorDlg.h"
 #include "ui/mainview/AcsrcView.h"
 #include "ui/mainview/MeasurementModel.h"
+#include "TestBuildPaths.h"
 
 namespace {
 

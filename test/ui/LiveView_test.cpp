@@ -20,6 +20,7 @@
 #include "platform/SharedLibrary.h"
 #include "ui/mainview/AcsrcView.h"
 #include "ui/mainview/ViewControls.h"
+#include "TestBuildPaths.h"
 
 namespace {
 

@@ -30,6 +30,7 @@
 #include "ui/mainview/ConfigWaveform.h"
 #include "ui/mainview/MeasurementConfigSheet.h"
 #include "ui/mainview/ViewControls.h"
+#include "TestBuildPaths.h"
 
 namespace {
 

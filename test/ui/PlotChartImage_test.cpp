@@ -16,6 +16,7 @@
 #include "ChartScenes.h"
 #include "GuiTestApplication.h"
 #include "ui/chart/TraceRaster.h"
+#include "TestBuildPaths.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/SharedLibrary.h"
 #include "ui/mainview/AcsrcView.h"
+#include "TestBuildPaths.h"
 
 namespace {
 

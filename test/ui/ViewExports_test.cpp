@@ -20,6 +20,7 @@
 #include "platform/Profile.h"
 #include "ui/mainview/AcsrcView.h"
 #include "ui/mainview/ViewExports.h"
+#include "TestBuildPaths.h"
 
 namespace {
 

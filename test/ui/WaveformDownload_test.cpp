@@ -30,6 +30,7 @@
 #include "waveform/WaveformEditorDlg.h"
 #include "waveform/WaveformFile.h"
 #include "waveform/WaveformShape.h"
+#include "TestBuildPaths.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "ShellCommand.h"
 #include "platform/Format.h"
 #include "ui/mainview/ExcelChartExport.h"
+#include "TestBuildPaths.h"
 
 namespace {
 
