@@ -1,6 +1,8 @@
 #include "do160/Do160Dlg.h"
 
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -8,10 +10,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <set>
 
 #include "do160/Do160OptionsDlg.h"
+#include "do160/Do160Paper.h"
 #include "do160/Do160Report.h"
 #include "instrument/AcPowerSource.h"
 #include "platform/Clock.h"
@@ -54,6 +58,8 @@ CDo160Dlg::CDo160Dlg(CACPowerSource& source, CACsrcView* view, QWidget* parent)
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] {
+        if (m_closing)
+            return;
         OnTimer();
         if (m_timerStarted) {
             m_schedule.TakeTick(CurrentClock().NowTicks());
@@ -89,6 +95,8 @@ CDo160Dlg::CDo160Dlg(CACPowerSource& source, CACsrcView* view, QWidget* parent)
 CDo160Dlg::~CDo160Dlg()
 {
     m_timer.stop();
+    if (m_record)
+        m_sequencer->RemoveObserver(m_record.get());
     m_sequencer.reset(); // clears the view's print target
 }
 
@@ -192,6 +200,12 @@ void CDo160Dlg::OnTreeCheckChanged()
 
 void CDo160Dlg::OnPowerTypeChanged(int index)
 {
+    if (m_timerStarted) {
+        // The list is disabled during a run; a change that still arrives
+        // must not switch the running sequence to the other catalogue.
+        m_powerTypeList->setCurrentIndex(m_sequencer->GetPowerType());
+        return;
+    }
     if (m_sequencer->SetPowerType(index)) {
         BuildTestTree();
         m_sequencer->SelectFirstPendingItem();
@@ -205,7 +219,15 @@ void CDo160Dlg::OnPowerTypeChanged(int index)
     ShowTimes();
 }
 
-void CDo160Dlg::OnCategoryChanged(int index) { m_sequencer->SetCategory(index); }
+void CDo160Dlg::OnCategoryChanged(int index)
+{
+    if (m_timerStarted) {
+        const int category = m_sequencer->GetCategory();
+        m_categoryList->setCurrentIndex(m_sequencer->GetPowerType() == DcPower && category == CategoryZ ? 2 : category);
+        return;
+    }
+    m_sequencer->SetCategory(index);
+}
 
 // ---- run ----
 
@@ -227,6 +249,8 @@ void CDo160Dlg::SetSlider()
 void CDo160Dlg::SetRunning(bool running)
 {
     m_tree->setEnabled(!running);
+    m_powerTypeList->setEnabled(!running);
+    m_categoryList->setEnabled(!running);
     m_startButton->setEnabled(!running);
     m_optionsButton->setEnabled(!running);
     m_pauseButton->setEnabled(running);
@@ -244,6 +268,7 @@ void CDo160Dlg::OnStartTest()
         return;
     m_sequencer->ResetRun();
     m_sequencer->ComputeEstimate();
+    StartRecord();
     ShowTimes();
     m_slider->setValue(0);
     m_sequencer->SetPaused(false);
@@ -252,6 +277,30 @@ void CDo160Dlg::OnStartTest()
     m_timerStarted = true;
     m_schedule.Start(CurrentClock().NowTicks());
     ArmTimer();
+}
+
+QString CDo160Dlg::RecordsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/acsrc/do160");
+}
+
+void CDo160Dlg::StartRecord()
+{
+    if (m_record)
+        m_sequencer->RemoveObserver(m_record.get());
+    m_record.reset();
+    const QString folder = RecordsFolder();
+    const QString path = folder + QStringLiteral("/do160-run-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+                         QStringLiteral(".txt");
+    QDir().mkpath(folder);
+    m_record = std::make_unique<CDo160RunRecord>(path.toStdString());
+    if (!m_record->IsOpen()) {
+        // The run itself can go on: its results stay in the dialog for the report.
+        ShowPrompt("The run's results cannot be recorded as they come in:\n" + m_record->Error(), PromptIcon::Warning);
+        return;
+    }
+    m_sequencer->AddObserver(m_record.get());
 }
 
 void CDo160Dlg::OnPause()
@@ -311,14 +360,25 @@ void CDo160Dlg::OnPrint()
 
 void CDo160Dlg::OnSaveAsPdf()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save the report as PDF"),
-                                                      QStringLiteral("do160-report.pdf"),
-                                                      QStringLiteral("PDF files (*.pdf)"));
-    if (path.isEmpty())
-        return;
+    // A path that cannot be written asks for another one; the run's results
+    // stay in the dialog whatever happens to a file.
+    QString path = QStringLiteral("do160-report.pdf");
+    for (;;) {
+        path = QFileDialog::getSaveFileName(this, QStringLiteral("Save the report as PDF"), path,
+                                            QStringLiteral("PDF files (*.pdf)"));
+        if (path.isEmpty() || SaveReportTo(path))
+            return;
+    }
+}
+
+bool CDo160Dlg::SaveReportTo(const QString& path)
+{
     std::string error;
-    if (!WriteReportPdf(path.toStdString(), *m_sequencer, CollectReportInfo(m_sequencer->GetSource()), error))
-        ShowPrompt(error, PromptIcon::Error);
+    if (WriteReportPdf(path.toStdString(), *m_sequencer, CollectReportInfo(m_sequencer->GetSource()), DefaultPaper(),
+                       error))
+        return true;
+    ShowPrompt(error + "\nPlease choose another file.", PromptIcon::Error);
+    return false;
 }
 
 void CDo160Dlg::PrintReport(CPrintPage& page)
@@ -328,11 +388,19 @@ void CDo160Dlg::PrintReport(CPrintPage& page)
 
 void CDo160Dlg::ReportCommError(const std::string& context, std::exception_ptr caught)
 {
-    if (m_view) {
-        m_view->ReportCommError(context, caught);
+    const std::string text = context + "\n" + CDo160Sequencer::FailureText(caught);
+    if (!m_view) {
+        ShowPrompt(text, PromptIcon::Error);
         return;
     }
-    ShowPrompt(context + "\n" + ToAcSrcException(caught, "").GetMessage(), PromptIcon::Error);
+    if (ShowPrompt(text + "\nWould you like to edit the I/O Configuration parameters?", PromptIcon::Error,
+                   PromptButtons::YesNo) != PromptAnswer::Yes)
+        return;
+    // The view opens the configuration once the dialog is gone. A report
+    // from inside a tick closes the dialog after the tick has returned.
+    m_ioConfigurationWanted = true;
+    if (!m_closing)
+        QTimer::singleShot(0, this, [this] { OnClose(); });
 }
 
 void CDo160Dlg::SetDo160PrintHost(bool host)
@@ -347,6 +415,8 @@ void CDo160Dlg::OnClose()
         return;
     m_closing = true;
     m_timer.stop();
+    if (m_timerStarted)
+        m_sequencer->StopRun();
     m_timerStarted = false;
     m_sequencer->RestoreOutputState();
     QDialog::reject();

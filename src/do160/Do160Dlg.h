@@ -10,14 +10,19 @@
 // following ones. While the dialog exists it is the main view's print
 // target: the view's Print command prints the report on its page.
 //
-// Closing (Close, the close box or Escape) stops a run and puts back the
-// output state the source had when the dialog opened.
+// While a run goes, every control that would change the running sequence
+// (the tree, the power type and category lists, Start Test, Options...) is
+// disabled. Each run keeps a text record (Do160RunRecord.h) in
+// RecordsFolder(), written as its tests end. Closing (Close, the close box
+// or Escape) stops a run and puts back the output state the source had when
+// the dialog opened.
 
 #include <QDialog>
 #include <QTimer>
 #include <memory>
 
 #include "do160/Do160PrintTarget.h"
+#include "do160/Do160RunRecord.h"
 #include "do160/Do160Sequencer.h"
 #include "do160/Do160TickSchedule.h"
 
@@ -49,7 +54,11 @@ public:
     void OnStartTest();
     void OnPause();
     void OnPrint();
+    // Asks for a file until the report is written there or the user cancels.
     void OnSaveAsPdf();
+    // Writes the report as PDF on the locale's paper; a path that fails is
+    // reported ("choose another") and the results stay.
+    bool SaveReportTo(const QString& path);
     void OnOptions();
     void OnTreeCheckChanged();
     // One second of the run (the timer's work).
@@ -61,6 +70,16 @@ public:
     // CDo160Host
     void ReportCommError(const std::string& context, std::exception_ptr caught) override;
     void SetDo160PrintHost(bool host) override;
+
+    // Where the runs' text records go: "acsrc/do160" under the user's data
+    // folder ($XDG_DATA_HOME, by default ~/.local/share).
+    static QString RecordsFolder();
+    // The user asked, in a failure report, to edit the I/O configuration:
+    // the dialog closed for it, and the view opens the configuration once
+    // the dialog is gone (the source object may change there).
+    bool IoConfigurationWanted() const { return m_ioConfigurationWanted; }
+    // The record of the present or last run; null before the first run.
+    const CDo160RunRecord* Record() const { return m_record.get(); }
 
     // The window title during a run (Do160Caption) or at rest.
     static QString IdleCaption() { return QStringLiteral("RTCA / DO-160 Testing"); }
@@ -75,6 +94,7 @@ private:
     void SetSlider();
     void SetRunning(bool running);
     void ArmTimer();
+    void StartRecord();
 
     CACsrcView* m_view;
     std::unique_ptr<CDo160Sequencer> m_sequencer;
@@ -92,8 +112,10 @@ private:
     QPushButton* m_pdfButton = nullptr;
     QPushButton* m_optionsButton = nullptr;
     QPushButton* m_closeButton = nullptr;
+    std::unique_ptr<CDo160RunRecord> m_record;
     QTimer m_timer;
     CDo160TickSchedule m_schedule;
     bool m_timerStarted = false;
     bool m_closing = false;
+    bool m_ioConfigurationWanted = false;
 };

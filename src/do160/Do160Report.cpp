@@ -16,54 +16,45 @@ using namespace do160;
 
 namespace {
 
-const char* const kWeekdays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                               "July",    "August",   "September", "October", "November", "December"};
-
 // The detail table's columns (inches).
 struct ReportColumn {
     const char* title;
     double width;
 };
+constexpr double kLayoutWidth = 7.5;
 const ReportColumn kColumns[] = {
     {"Test Item", 2.4}, {"Description", 3.3}, {"Start time", 0.65}, {"End time", 0.65}, {"Result", 0.5}};
 
-bool AnyDone(const CDo160Sequencer& s, int& first, int& last)
+// The run's span: the start of the first test that started and the latest
+// end of a test that ended (done, ended by a failure or stopped), so the
+// completion is never before the start.
+bool RunSpan(const CDo160Sequencer& s, std::tm& started, std::tm& completed)
 {
-    first = last = -1;
+    int first = -1;
+    int latest = -1;
+    std::time_t latestTime = 0;
     for (int item = 0; item < s.ItemCount(); ++item) {
-        if (!s.IsTest(item) || s.GetState(item) != ItemDone)
+        if (!s.IsTest(item))
             continue;
-        if (first < 0)
+        if (first < 0 && (s.HasStarted(item) || s.GetState(item) == ItemDone))
             first = item;
-        last = item;
+        if (!s.HasEnded(item))
+            continue;
+        std::tm end = s.GetEndTime(item);
+        const std::time_t t = std::mktime(&end);
+        if (latest < 0 || t >= latestTime) {
+            latest = item;
+            latestTime = t;
+        }
     }
-    return first >= 0;
+    if (first < 0 || latest < 0)
+        return false;
+    started = s.GetStartTime(first);
+    completed = s.GetEndTime(latest);
+    return true;
 }
 
 } // namespace
-
-std::string FormatCalendar(const std::tm& time, const char* pattern)
-{
-    std::string text;
-    for (const char* p = pattern; *p; ++p) {
-        if (*p != '%' || !p[1]) {
-            text += *p;
-            continue;
-        }
-        switch (*++p) {
-        case 'A': text += kWeekdays[(time.tm_wday % 7 + 7) % 7]; break;
-        case 'B': text += kMonths[(time.tm_mon % 12 + 12) % 12]; break;
-        case 'd': text += Format("%02d", time.tm_mday); break;
-        case 'Y': text += Format("%d", time.tm_year + 1900); break;
-        case 'H': text += Format("%02d", time.tm_hour); break;
-        case 'M': text += Format("%02d", time.tm_min); break;
-        case 'S': text += Format("%02d", time.tm_sec); break;
-        default: text += '%'; text += *p; break;
-        }
-    }
-    return text;
-}
 
 std::string ModelLine(const std::string& identity)
 {
@@ -96,13 +87,13 @@ std::vector<std::string> ReportSummaryLines(const CDo160Sequencer& s, const Do16
     int pass = 0;
     int fail = 0;
     s.CountResults(pass, fail);
-    int first = -1;
-    int last = -1;
+    std::tm first{};
+    std::tm last{};
     std::string started = "NONE";
     std::string completed = "NONE";
-    if (AnyDone(s, first, last)) {
-        started = " " + FormatCalendar(s.GetStartTime(first), "%B/%d/%Y %H:%M:%S");
-        completed = " " + FormatCalendar(s.GetEndTime(last), "%B/%d/%Y %H:%M:%S");
+    if (RunSpan(s, first, last)) {
+        started = " " + FormatCalendar(first, "%B/%d/%Y %H:%M:%S");
+        completed = " " + FormatCalendar(last, "%B/%d/%Y %H:%M:%S");
     }
     const char categories[] = "ABEZ";
     return {
@@ -130,7 +121,7 @@ void PrintReport(CPrintPage& page, const CDo160Sequencer& s, const Do160ReportIn
     page.PrintText(0.5, 0.0, 0x80, 18, "%s", "RTCA/DO-160D testing report");
     page.PrintBitmap(0.0, 0.0, 0.35294, 1.5, "logo.bmp");
 
-    CPrintRegion* summary = page.CreateRegion(1.0, 0.0, 2.85, 7.5);
+    CPrintRegion* summary = page.CreateRegion(1.0, 0.0, 2.85, kLayoutWidth);
     double row = 0.0;
     if (summary) {
         summary->DrawBorder();
@@ -154,7 +145,7 @@ void PrintReport(CPrintPage& page, const CDo160Sequencer& s, const Do160ReportIn
     table.Border = 1;
     table.Top = table.Bottom = detailRow + 0.15;
     table.Left = 0.0;
-    table.Right = 7.5;
+    table.Right = kLayoutWidth;
     for (int c = 0; c < 5; ++c) {
         table.Column[c].title = kColumns[c].title;
         table.Column[c].width = kColumns[c].width;
@@ -168,16 +159,18 @@ void PrintReport(CPrintPage& page, const CDo160Sequencer& s, const Do160ReportIn
         if (!s.IsTest(item))
             continue;
         const bool done = s.GetState(item) == ItemDone;
+        const bool started = done || s.HasStarted(item);
         page.PrintTableCell(table, tableRow, 0, 8, 0x20, " %s", s.ItemNames()[static_cast<size_t>(item)].c_str());
         std::string description = descriptions[static_cast<size_t>(item)];
         if (const int note = NoteNumber(s.GetPowerType(), item))
             description += Format("%d)", note);
         page.PrintTableCell(table, tableRow, 1, 8, 0x180, "%s", description.c_str());
-        const std::string start = done ? FormatCalendar(s.GetStartTime(item), "%H:%M:%S") : " ";
-        const std::string end = done ? FormatCalendar(s.GetEndTime(item), "%H:%M:%S") : " ";
+        // A test the run never reached has no times at all.
+        const std::string start = started ? FormatCalendar(s.GetStartTime(item), "%H:%M:%S") : " ";
+        const std::string end = s.HasEnded(item) ? FormatCalendar(s.GetEndTime(item), "%H:%M:%S") : " ";
         page.PrintTableCell(table, tableRow, 2, 8, 0x80, "%s", start.c_str());
         page.PrintTableCell(table, tableRow, 3, 8, 0x80, "%s", end.c_str());
-        page.PrintTableCell(table, tableRow, 4, 8, 0x80, "%s", done ? (s.GetResult(item) ? "PASS" : "FAIL") : "NONE");
+        page.PrintTableCell(table, tableRow, 4, 8, 0x80, "%s", s.ItemResultText(item).c_str());
         ++tableRow;
     }
 
@@ -191,14 +184,25 @@ void PrintReport(CPrintPage& page, const CDo160Sequencer& s, const Do160ReportIn
 }
 
 bool WriteReportPdf(const std::string& path, const CDo160Sequencer& sequencer, const Do160ReportInfo& info,
-                    std::string& error)
+                    Do160Paper paper, std::string& error)
 {
-    QPdfWriter writer(QString::fromStdString(path));
+    // QPdfWriter creates the file only when the painter ends; open it here
+    // so that an unwritable path is told before anything is drawn.
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        error = "Cannot write the report to " + path + ": " + file.errorString().toStdString();
+        return false;
+    }
+    const QPageSize size(paper == Do160Paper::Letter ? QPageSize::Letter : QPageSize::A4);
+    // A little wider than the layout, so that its right edge lies inside
+    // the page's right margin however the inches round.
+    const double side = (size.size(QPageSize::Inch).width() - kLayoutWidth - 0.1) / 2;
+    QPdfWriter writer(&file);
     writer.setResolution(600);
     writer.setTitle(QStringLiteral("RTCA/DO-160D testing report"));
     writer.setCreator(QStringLiteral("acsrc"));
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
-                                     QMarginsF(0.5, 0.5, 0.5, 0.5), QPageLayout::Inch));
+    writer.setPageLayout(
+        QPageLayout(size, QPageLayout::Portrait, QMarginsF(side, 0.5, side, 0.5), QPageLayout::Inch));
     QPainter painter;
     if (!painter.begin(&writer)) {
         error = "Cannot write the report to " + path;
@@ -206,8 +210,8 @@ bool WriteReportPdf(const std::string& path, const CDo160Sequencer& sequencer, c
     }
     CPrintPage page(0, 0, writer.width(), writer.height(), &painter, PRINT_SCALED);
     PrintReport(page, sequencer, info);
-    if (!painter.end()) {
-        error = "Cannot write the report to " + path;
+    if (!painter.end() || !file.flush()) {
+        error = "Cannot write the report to " + path + ": " + file.errorString().toStdString();
         return false;
     }
     return true;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "do160/Do160Paper.h"
+
 class CACPowerSource;
 class CDo160Sequencer;
 class CPrintPage;
@@ -27,16 +29,13 @@ Do160ReportInfo CollectReportInfo(CACPowerSource& source);
 // "Model number: Quorvan 5203B AC Power Source/Analyser" when "52" occurs
 // after the first character of the reply, else "Model number: Unknown model".
 std::string ModelLine(const std::string& identity);
-// Calendar formats with English names whatever the user's locale: %A %B %d
-// %Y %H %M %S and literal text.
-std::string FormatCalendar(const std::tm& time, const char* pattern);
 // The twelve lines of the summary box.
 std::vector<std::string> ReportSummaryLines(const CDo160Sequencer& sequencer, const Do160ReportInfo& info);
 
 void PrintReport(CPrintPage& page, const CDo160Sequencer& sequencer, const Do160ReportInfo& info);
 
-// Writes the report as a one-page PDF (US Letter, half-inch margins, so the
-// 7.5-inch layout fits). False with a message in error when the file cannot
-// be written.
+// Writes the report as a one-page PDF on the paper given, centred across
+// the page (the layout is 7.5 inches wide) with half-inch margins at top and
+// bottom. False with a message in error when the file cannot be written.
 bool WriteReportPdf(const std::string& path, const CDo160Sequencer& sequencer, const Do160ReportInfo& info,
-                    std::string& error);
+                    Do160Paper paper, std::string& error);

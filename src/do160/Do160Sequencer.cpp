@@ -1,5 +1,6 @@
 #include "do160/Do160Sequencer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "instrument/AcPowerSource.h"
@@ -15,6 +16,32 @@ namespace {
 std::tm Now() { return CurrentClock().LocalTime(); }
 
 } // namespace
+
+std::string FormatCalendar(const std::tm& time, const char* pattern)
+{
+    static const char* const kWeekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                            "Thursday", "Friday", "Saturday"};
+    static const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                          "July",    "August",   "September", "October", "November", "December"};
+    std::string text;
+    for (const char* p = pattern; *p; ++p) {
+        if (*p != '%' || !p[1]) {
+            text += *p;
+            continue;
+        }
+        switch (*++p) {
+        case 'A': text += kWeekdays[(time.tm_wday % 7 + 7) % 7]; break;
+        case 'B': text += kMonths[(time.tm_mon % 12 + 12) % 12]; break;
+        case 'd': text += Format("%02d", time.tm_mday); break;
+        case 'Y': text += Format("%d", time.tm_year + 1900); break;
+        case 'H': text += Format("%02d", time.tm_hour); break;
+        case 'M': text += Format("%02d", time.tm_min); break;
+        case 'S': text += Format("%02d", time.tm_sec); break;
+        default: text += '%'; text += *p; break;
+        }
+    }
+    return text;
+}
 
 std::string FormatRunTime(int seconds)
 {
@@ -56,6 +83,19 @@ std::string Do160Caption(const CDo160Sequencer& s)
         return Format("DO-160 DC Testing : Voltage = %5.2f V, Time =  %3.0f seconds ", s.CurrentValue(15),
                       s.CurrentValue(14));
     return "DO-160 DC Testing";
+}
+
+std::string CDo160Sequencer::FailureText(std::exception_ptr caught)
+{
+    try {
+        std::rethrow_exception(caught);
+    } catch (const CAcSrcException& e) {
+        return e.GetMessage();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown error.";
+    }
 }
 
 CDo160Sequencer::CDo160Sequencer(CDo160Host* host, CACPowerSource& source)
@@ -131,6 +171,7 @@ void CDo160Sequencer::ResetRun()
     m_currentItem = NoneItem();
     m_estimatedSeconds = m_remainingEstimate = m_elapsedSeconds = 0;
     m_startPower = m_endPower = 0;
+    m_runStarted = m_runEnded = m_sourceLost = m_runStopped = false;
     const std::tm now = Now();
     const auto clear = [&now](auto& items) {
         for (ItemData& data : items) {
@@ -138,6 +179,8 @@ void CDo160Sequencer::ResetRun()
             data.remaining = 0;
             data.result = false;
             data.start = data.end = now;
+            data.started = data.stopped = data.failed = false;
+            data.failureText.clear();
         }
     };
     clear(m_acItems);
@@ -183,17 +226,34 @@ void CDo160Sequencer::SelectFirstPendingItem()
 
 bool CDo160Sequencer::Tick()
 {
+    if (m_runEnded)
+        return true;
+    if (!m_runStarted) {
+        m_runStarted = true;
+        for (CDo160RunObserver* observer : std::vector(m_observers))
+            observer->OnRunStarted(*this);
+    }
+    m_sourceTouched = true;
     SelectFirstPendingItem();
     RunItemProcedure(m_currentItem);
     ItemData& current = Item(m_currentItem);
     if (IsTest(m_currentItem))
         --current.remaining;
     ++m_elapsedSeconds;
+    if (m_sourceLost) {
+        // Nothing more can be tested: the tests not reached stay pending
+        // ("not run" in the report).
+        m_currentItem = NoneItem();
+        EndRun();
+        return true;
+    }
     if (current.remaining > 0)
         return false;
-    current.state = ItemDone;
-    if (m_currentItem == NoneItem())
+    FinishItem(m_currentItem);
+    if (m_currentItem == NoneItem()) {
+        EndRun();
         return true;
+    }
     int next = NoneItem();
     for (int item = m_currentItem + 1; item < ItemCount(); ++item)
         if (Item(item).state == ItemPending) {
@@ -204,30 +264,109 @@ bool CDo160Sequencer::Tick()
     return false;
 }
 
+void CDo160Sequencer::FinishItem(int item)
+{
+    ItemData& data = Item(item);
+    if (data.state == ItemDone)
+        return;
+    data.state = ItemDone;
+    if (IsTest(item))
+        for (CDo160RunObserver* observer : std::vector(m_observers))
+            observer->OnItemFinished(*this, item);
+}
+
+void CDo160Sequencer::EndRun()
+{
+    m_runEnded = true;
+    for (CDo160RunObserver* observer : std::vector(m_observers))
+        observer->OnRunFinished(*this);
+}
+
+void CDo160Sequencer::StopRun()
+{
+    if (!m_runStarted || m_runEnded)
+        return;
+    if (IsTest(m_currentItem)) {
+        ItemData& current = Item(m_currentItem);
+        if (current.started && current.state != ItemDone) {
+            current.stopped = true;
+            current.end = Now();
+        }
+    }
+    m_currentItem = NoneItem();
+    m_runStopped = true;
+    EndRun();
+}
+
+void CDo160Sequencer::AddObserver(CDo160RunObserver* observer)
+{
+    if (observer && std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end())
+        m_observers.push_back(observer);
+}
+
+void CDo160Sequencer::RemoveObserver(CDo160RunObserver* observer) { std::erase(m_observers, observer); }
+
 // ---- the item procedures ----
 
 void CDo160Sequencer::RunItemProcedure(int item)
 {
     if (!IsTest(item))
         return;
-    const int r = Item(item).remaining;
+    ItemData& data = Item(item);
+    const int r = data.remaining;
     const int e = Duration(item) - r;
+    if (r == Duration(item)) {
+        // Its start until the level is set a second later; a failure in
+        // this very second then still gives the test a start before its end.
+        data.started = true;
+        data.start = Now();
+    }
     try {
         if (m_powerType == AcPower)
             RunAcProcedure(item, r, e);
         else
             RunDcProcedure(item, r, e);
     } catch (...) {
-        // The test ends in this tick; the run goes on with the next one.
-        Item(item).remaining = 0;
-        ReportFailure(std::current_exception());
+        EndItemByFailure(item, std::current_exception());
     }
+}
+
+void CDo160Sequencer::EndItemByFailure(int item, std::exception_ptr caught)
+{
+    // The test ends now, and its end is the failure's time, recorded before
+    // the report waits for the operator.
+    ItemData& data = Item(item);
+    data.remaining = 0;
+    data.failed = true;
+    data.failureText = FailureText(caught);
+    data.end = Now();
+    FinishItem(item);
+    ReportFailure(caught);
+    // A single failed transfer ends the test; a source that no longer
+    // answers at all ends the run.
+    m_sourceLost = !SourceAnswers();
+}
+
+bool CDo160Sequencer::SourceAnswers()
+{
+    try {
+        m_source.GetOutputState();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void CDo160Sequencer::Check(int status)
+{
+    if (status != IO_OK && status != SRC_OUT_OF_LIMITS)
+        throw CAcSrcException(status, m_source.Session().GetLastErrorText());
 }
 
 void CDo160Sequencer::SetAcNominal()
 {
-    m_source.SetVoltage(kAcNominalVolts);
-    m_source.SetFrequency(kAcNominalHertz);
+    Check(m_source.SetVoltage(kAcNominalVolts));
+    Check(m_source.SetFrequency(kAcNominalHertz));
 }
 
 void CDo160Sequencer::RunAcProcedure(int item, int r, int e)
@@ -260,8 +399,8 @@ void CDo160Sequencer::RunAcProcedure(int item, int r, int e)
     }
     if (e == 1) {
         RecordItemStart(item);
-        m_source.SetVoltage(info.volts);
-        m_source.SetFrequency(info.hertz);
+        Check(m_source.SetVoltage(info.volts));
+        Check(m_source.SetFrequency(info.hertz));
     }
     AcSubStep(item, e);
 }
@@ -310,8 +449,8 @@ void CDo160Sequencer::AcSubStep(int item, int e)
         const int k = FirstEndAfter(kUnderVoltageEnds, e);
         if ((k == 1 || k == 2) && k == m_subStep + 1) {
             m_subStep = k;
-            m_source.SetVoltage(kUnderVoltage[static_cast<size_t>(k)].volts);
-            m_source.SetFrequency(kUnderVoltage[static_cast<size_t>(k)].hertz);
+            Check(m_source.SetVoltage(kUnderVoltage[static_cast<size_t>(k)].volts));
+            Check(m_source.SetFrequency(kUnderVoltage[static_cast<size_t>(k)].hertz));
         }
         break;
     }
@@ -322,8 +461,8 @@ void CDo160Sequencer::AcSubStep(int item, int e)
             RunSurgePulse(0.1, 180);
         } else if ((k == 2 || k == 3) && k == m_subStep + 1) {
             m_subStep = k;
-            m_source.SetVoltage(kAbnormalSurge[static_cast<size_t>(k)].volts);
-            m_source.SetFrequency(kAbnormalSurge[static_cast<size_t>(k)].hertz);
+            Check(m_source.SetVoltage(kAbnormalSurge[static_cast<size_t>(k)].volts));
+            Check(m_source.SetFrequency(kAbnormalSurge[static_cast<size_t>(k)].hertz));
         }
         break;
     }
@@ -337,7 +476,7 @@ bool CDo160Sequencer::HasDcOffset() const { return (m_source.GetCapabilities() &
 void CDo160Sequencer::SetDcOffsetIfCapable(double volts)
 {
     if (HasDcOffset())
-        m_source.SetDcOffset(volts);
+        Check(m_source.SetDcOffset(volts));
 }
 
 double CDo160Sequencer::DcLevel(int item) const
@@ -352,8 +491,8 @@ void CDo160Sequencer::RunDcProcedure(int item, int r, int e)
 {
     if (r == kDcItems[static_cast<size_t>(item)].duration) {
         if (HasDcOffset())
-            m_source.SetDcCoupling(true);
-        m_source.SetVoltage(0);
+            Check(m_source.SetDcCoupling(true));
+        Check(m_source.SetVoltage(0));
         SetDcOffsetIfCapable(kDcNominalVolts);
         m_source.SetOutputState(true);
         m_subStep = 0;
@@ -370,8 +509,8 @@ void CDo160Sequencer::RunDcProcedure(int item, int r, int e)
             m_source.WriteLong("*RST");
         } else if (item == DC_NORMAL_SURGE) {
             if (HasDcOffset()) {
-                m_source.SetDcOffset(0);
-                m_source.SetDcCoupling(false);
+                Check(m_source.SetDcOffset(0));
+                Check(m_source.SetDcCoupling(false));
             }
         } else {
             SetDcOffsetIfCapable(0);
@@ -382,7 +521,7 @@ void CDo160Sequencer::RunDcProcedure(int item, int r, int e)
     if (e == 1) {
         RecordItemStart(item);
         if (item == DC_ENGINE_STARTING && HasDcOffset())
-            m_source.SetDcOffsetSlew(kImmediate);
+            Check(m_source.SetDcOffsetSlew(kImmediate));
         SetDcOffsetIfCapable(DcLevel(item));
     }
     DcSubStep(item, e);
@@ -426,8 +565,8 @@ void CDo160Sequencer::DcSubStep(int item, int e)
         if ((k == 1 || k == 3) && k == m_subStep + 1) {
             m_subStep = k;
             if (HasDcOffset()) {
-                m_source.SetDcOffsetSlew(kImmediate);
-                m_source.SetDcOffset(k == 1 ? 10.0 : kDcNominalVolts);
+                Check(m_source.SetDcOffsetSlew(kImmediate));
+                Check(m_source.SetDcOffset(k == 1 ? 10.0 : kDcNominalVolts));
             }
         } else if (k == 2) {
             m_subStep = 2;
@@ -488,7 +627,7 @@ void CDo160Sequencer::ReportFailure(std::exception_ptr caught)
         m_host->ReportCommError(kFailureContext, caught);
         return;
     }
-    ShowPrompt(std::string(kFailureContext) + "\n" + ToAcSrcException(caught, "").GetMessage(), PromptIcon::Error);
+    ShowPrompt(std::string(kFailureContext) + "\n" + FailureText(caught), PromptIcon::Error);
 }
 
 // ---- texts for the dialog ----
@@ -514,6 +653,20 @@ std::string CDo160Sequencer::ItemStatusText() const
     int fail = 0;
     CountResults(pass, fail);
     return ResultText("Result:", pass, fail);
+}
+
+std::string CDo160Sequencer::ItemResultText(int item) const
+{
+    const ItemData& data = Item(item);
+    if (data.state == ItemDone)
+        return data.result ? "PASS" : "FAIL";
+    if (data.stopped)
+        return "STOPPED";
+    if (data.started)
+        return "RUNNING";
+    if (m_runStarted && data.state == ItemPending)
+        return "NOT RUN";
+    return "NONE";
 }
 
 void CDo160Sequencer::CountResults(int& pass, int& fail) const
@@ -584,10 +737,24 @@ std::string CDo160Sequencer::SubStepText(int which) const
 
 void CDo160Sequencer::SaveOutputState()
 {
+    m_sourceTouched = false;
+    m_saved = SavedOutput{};
     try {
-        m_savedOutputOn = m_source.GetOutputState();
-        m_savedVoltage = m_source.GetVoltage();
-        m_savedFrequency = m_source.GetFrequency();
+        SavedOutput saved;
+        saved.outputOn = m_source.GetOutputState();
+        saved.volts = m_source.GetVoltage();
+        saved.hertz = m_source.GetFrequency();
+        saved.voltSlew = m_source.GetVoltageSlew();
+        saved.hertzSlew = m_source.GetFrequencySlew();
+        if (const int status = m_source.GetShape(saved.shape))
+            throw CAcSrcException(status, m_source.Session().GetLastErrorText());
+        if (HasDcOffset()) {
+            saved.dcCoupled = m_source.IsDcCoupled();
+            saved.dcOffset = m_source.GetDcOffset();
+            saved.dcOffsetSlew = m_source.GetDcOffsetSlew();
+        }
+        saved.valid = true;
+        m_saved = saved;
     } catch (...) {
         ReportFailure(std::current_exception());
     }
@@ -595,13 +762,56 @@ void CDo160Sequencer::SaveOutputState()
 
 void CDo160Sequencer::RestoreOutputState()
 {
+    if (!m_sourceTouched)
+        return;
     try {
-        m_source.SetVoltage(m_savedVoltage);
-        m_source.SetFrequency(m_savedFrequency);
-        m_source.SetOutputState(m_savedOutputOn != 0);
+        MakeOutputSafe();
+        if (m_saved.valid)
+            RestoreSaved();
+        m_sourceTouched = false;
     } catch (...) {
+        // The first transfer that failed: the source does not answer, so
+        // nothing after it would arrive either.
         ReportFailure(std::current_exception());
     }
+}
+
+void CDo160Sequencer::MakeOutputSafe()
+{
+    // Stops any list, pulse or modulation program the run left going and
+    // switches the output off before the coupling or the offset change.
+    CInstrumentIO& session = m_source.Session();
+    std::vector<const char*> commands = {"ABORT", "VOLT:MODE FIX", "VOLT:SLEW:MODE FIX", "FREQ:MODE FIX",
+                                         "FREQ:SLEW:MODE FIX"};
+    if (HasDcOffset())
+        commands.insert(commands.end(), {"VOLT:OFFS:MODE FIX", "VOLT:OFFS:SLEW:MODE FIX"});
+    commands.push_back("FUNC:MODE FIX");
+    for (const char* command : commands)
+        Check(session.Write(command));
+    m_source.SetOutputState(false);
+    if (HasDcOffset())
+        Check(m_source.SetDcOffset(0));
+}
+
+void CDo160Sequencer::RestoreSaved()
+{
+    // The output is off and has no offset here; the coupling changes first,
+    // the offset comes back only onto a DC-coupled output, the output last.
+    const SavedOutput& saved = m_saved;
+    if (HasDcOffset())
+        Check(m_source.SetDcCoupling(saved.dcCoupled));
+    if (!saved.shape.empty())
+        Check(m_source.SetShape(saved.shape));
+    Check(m_source.SetVoltage(saved.volts));
+    Check(m_source.SetFrequency(saved.hertz));
+    Check(m_source.SetVoltageSlew(saved.voltSlew));
+    Check(m_source.SetFrequencySlew(saved.hertzSlew));
+    if (HasDcOffset()) {
+        Check(m_source.SetDcOffsetSlew(saved.dcOffsetSlew));
+        if (saved.dcCoupled)
+            Check(m_source.SetDcOffset(saved.dcOffset));
+    }
+    m_source.SetOutputState(saved.outputOn != 0);
 }
 
 // ---- pulse programs ----

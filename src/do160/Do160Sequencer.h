@@ -12,8 +12,15 @@
 // timed program. So a test of duration T takes exactly T ticks, and the run
 // ends on the tick after the last test.
 //
-// A failure thrown by the driver inside a test ends that test (reported
-// through the host) and the run goes on with the next one.
+// A failure thrown by the driver inside a test (or a setter whose command
+// did not reach the source) ends that test at the failure's time (reported
+// through the host) and the run goes on with the next one, unless the source
+// no longer answers at all: then the run ends there and the tests it did not
+// reach stay "not run".
+//
+// What a run changes on the source, RestoreOutputState puts back: levels,
+// slew rates, shape, DC offset and coupling, in an order that never leaves a
+// DC offset on an AC-coupled output that is on.
 //
 // The owner drives Tick once per second (Do160TickSchedule keeps those
 // seconds from drifting) and skips it while paused or waiting.
@@ -33,6 +40,10 @@ class CDo160Sequencer;
 // The dialog's caption during a run, by power type and current item.
 std::string Do160Caption(const CDo160Sequencer& sequencer);
 
+// Calendar formats with English names whatever the user's locale: %A %B %d
+// %Y %H %M %S and literal text.
+std::string FormatCalendar(const std::tm& time, const char* pattern);
+
 // A count of seconds as the dialog shows it: "%i:%02i:%02i", the hours
 // taken modulo 24 (hours of the day).
 std::string FormatRunTime(int seconds);
@@ -49,11 +60,24 @@ public:
     virtual void SetDo160PrintHost(bool host) = 0;
 };
 
+// Told of a run's start, of every test that ends (passed, failed or ended
+// by a failure) and of the run's end (finished, stopped or ended because the
+// source stopped answering), in that order, on the thread that drives it.
+class CDo160RunObserver {
+public:
+    virtual ~CDo160RunObserver() = default;
+    virtual void OnRunStarted(const CDo160Sequencer& sequencer) = 0;
+    virtual void OnItemFinished(const CDo160Sequencer& sequencer, int item) = 0;
+    virtual void OnRunFinished(const CDo160Sequencer& sequencer) = 0;
+};
+
 class CDo160Sequencer {
 public:
     static constexpr int kAcNone = do160::kAcItemCount; // 14
     static constexpr int kDcNone = do160::kDcItemCount; // 7
     static constexpr const char* kFailureContext = "Failed to read instrument state:";
+    // A caught failure's own text, with nothing (not even a blank) in front.
+    static std::string FailureText(std::exception_ptr caught);
 
     CDo160Sequencer(CDo160Host* host, CACPowerSource& source);
     ~CDo160Sequencer();
@@ -69,8 +93,14 @@ public:
     void SetItemSelected(int item, bool selected);
     void ComputeEstimate();
     void SelectFirstPendingItem();
-    // One second of the run; true when the run has finished.
+    // One second of the run; true when the run has finished (also when it
+    // ended because the source stopped answering).
     bool Tick();
+    // Ends a run that is going (Ctrl+C, the dialog closed): the test in
+    // progress is marked stopped at this time; nothing is sent.
+    void StopRun();
+    void AddObserver(CDo160RunObserver* observer);
+    void RemoveObserver(CDo160RunObserver* observer);
 
     std::string ItemStatusText() const;
     // The result summary after prefix ("Result:" on the status line,
@@ -81,7 +111,12 @@ public:
     double CurrentValue(int which) const;
     std::string SubStepText(int which) const;
 
+    // Reads the output settings that a run may change.
     void SaveOutputState();
+    // After a run: puts them back, in a safe order, as far as the source
+    // answers (the first failed transfer ends it, reported once). When the
+    // save had failed it leaves the output safe (off, no DC offset). When no
+    // run has touched the source since the save it sends nothing.
     void RestoreOutputState();
 
     CACPowerSource& GetSource() { return m_source; }
@@ -118,6 +153,29 @@ public:
     bool GetResult(int item) const { return Item(item).result; }
     const std::tm& GetStartTime(int item) const { return Item(item).start; }
     const std::tm& GetEndTime(int item) const { return Item(item).end; }
+    // The test's first second ran in the present run.
+    bool HasStarted(int item) const { return Item(item).started; }
+    // The test ended by a communication failure (its end time is the failure's).
+    bool HasFailed(int item) const { return Item(item).failed; }
+    // The failure's text (no leading blank); empty when the test did not fail.
+    const std::string& GetFailureText(int item) const { return Item(item).failureText; }
+    // The test was in progress when the run was stopped.
+    bool WasStopped(int item) const { return Item(item).stopped; }
+    // The test's outcome as the report and the run record name it: "PASS"
+    // or "FAIL" when done (also when ended by a failure), "STOPPED" when the
+    // run was stopped during it, "RUNNING" while it goes, "NOT RUN" when the
+    // run began but never reached it, else "NONE".
+    std::string ItemResultText(int item) const;
+    // The test has an end time to show: done, or stopped while it ran.
+    bool HasEnded(int item) const { return Item(item).state == do160::ItemDone || Item(item).stopped; }
+    // A run has begun (its first tick) since the last reset.
+    bool IsRunStarted() const { return m_runStarted; }
+    // The run has ended: finished, stopped or ended by the source.
+    bool IsRunEnded() const { return m_runEnded; }
+    // The run was stopped (StopRun) before it finished.
+    bool IsRunStopped() const { return m_runStopped; }
+    // The run ended because the source stopped answering.
+    bool IsSourceLost() const { return m_sourceLost; }
 
     int GetCurrentItem() const { return m_currentItem; }
     int GetSubStep() const { return m_subStep; }
@@ -148,6 +206,23 @@ private:
         bool result = false;
         std::tm start{};
         std::tm end{};
+        bool started = false;
+        bool stopped = false;
+        bool failed = false;
+        std::string failureText;
+    };
+    // The output settings a run may change, read before it.
+    struct SavedOutput {
+        bool valid = false;
+        int outputOn = 0;
+        double volts = 0;
+        double hertz = 0;
+        double voltSlew = 0;
+        double hertzSlew = 0;
+        std::string shape;
+        bool dcCoupled = false; // with CAP_DC_OFFSET only
+        double dcOffset = 0;
+        double dcOffsetSlew = 0;
     };
     ItemData& Item(int item);
     const ItemData& Item(int item) const;
@@ -168,6 +243,15 @@ private:
     // Writes between the two trigger blocks of a list pulse.
     void RunListPulse(const std::vector<std::string>& listCommands);
     void ReportFailure(std::exception_ptr caught);
+    // A setter's status: a command that did not reach the source throws
+    // (a value the driver refused for its limits does not).
+    void Check(int status);
+    void EndItemByFailure(int item, std::exception_ptr caught);
+    bool SourceAnswers();
+    void FinishItem(int item);
+    void EndRun();
+    void RestoreSaved();
+    void MakeOutputSafe();
 
     CDo160Host* m_host;
     CACPowerSource& m_source;
@@ -197,7 +281,12 @@ private:
     std::vector<std::string> m_acDescriptions;
     std::vector<std::string> m_dcDescriptions;
 
-    int m_savedOutputOn = 0;
-    double m_savedVoltage = 0;
-    double m_savedFrequency = 0;
+    bool m_runStarted = false;
+    bool m_runEnded = false;
+    bool m_sourceLost = false;
+    bool m_runStopped = false;
+    // A tick has run since SaveOutputState: there is something to put back.
+    bool m_sourceTouched = false;
+    SavedOutput m_saved;
+    std::vector<CDo160RunObserver*> m_observers;
 };

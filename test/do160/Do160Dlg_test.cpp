@@ -24,6 +24,10 @@ protected:
         m_answers["OUTP:STAT?"] = "1\n";
         m_answers["Volt?"] = "120\n";
         m_answers["Meas:Power:AC?"] = "100\n";
+        m_answers["Volt:Slew?"] = "9.9e37\n";
+        m_answers["Freq:slew?"] = "9.9e37\n";
+        m_answers["outp:coup?"] = "AC\n";
+        m_answers["Volt:Offset:Slew?"] = "9.9e37\n";
         Connect();
         ClearRecords();
         m_dialog = std::make_unique<CDo160Dlg>(m_doc->Instrument(), m_view.get());
@@ -65,7 +69,8 @@ TEST_F(Do160Dialog, OpensWithEveryAcTestSelected)
     EXPECT_FALSE(Find<QPushButton>("pause")->isEnabled());
     EXPECT_EQ(Find<QSlider>("progress")->value(), 0);
     // The output state read at opening.
-    EXPECT_EQ(Sent(), (std::vector<std::string>{"OUTP:STAT?", "Volt?", "Freq?"}));
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"OUTP:STAT?", "Volt?", "Freq?", "Volt:Slew?", "Freq:slew?", "FUNC?",
+                                                "outp:coup?", "Volt:Offset?", "Volt:Offset:Slew?"}));
     // Two roots; every test checked, so the roots show the partial mark.
     CTreeCtrlX* tree = m_dialog->Tree();
     ASSERT_EQ(tree->topLevelItemCount(), 2);
@@ -185,7 +190,16 @@ TEST_F(Do160Dialog, EscapeDuringARunStopsItAndRestoresTheOutput)
     QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
     EXPECT_FALSE(m_dialog->isVisible());
     EXPECT_FALSE(m_dialog->TickTimer().isActive());
-    EXPECT_EQ(Sent(), (std::vector<std::string>{"volt   120.000", "freq    60.000", "OUTP:STAT 1"}));
+    // Every program stopped and the output off without offset first, then
+    // the coupling, the levels and the output as they were.
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"ABORT", "VOLT:MODE FIX", "VOLT:SLEW:MODE FIX", "FREQ:MODE FIX",
+                                                "FREQ:SLEW:MODE FIX", "VOLT:OFFS:MODE FIX", "VOLT:OFFS:SLEW:MODE FIX",
+                                                "FUNC:MODE FIX", "OUTP:STAT 0", "volt:offset     0.000",
+                                                "Outp:Coup ac", "Func SINUSOID", "volt   120.000", "freq    60.000",
+                                                "volt:Slew   9.9e+37", "Freq:Slew   9.9e+37",
+                                                "Volt:Offset:Slew   9.9e+37", "OUTP:STAT 1"}));
+    // The test in progress reads "STOPPED", the one not reached "NOT RUN".
+    EXPECT_EQ(m_dialog->Sequencer().ItemResultText(10), "STOPPED");
 }
 
 TEST_F(Do160Dialog, DcRunOnASourceWithoutDcOffsetAsksFirst)

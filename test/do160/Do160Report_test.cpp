@@ -45,7 +45,7 @@ protected:
     std::vector<std::string> ReportText()
     {
         std::string error;
-        EXPECT_TRUE(WriteReportPdf("report.pdf", *m_sequencer, m_info, error)) << error;
+        EXPECT_TRUE(WriteReportPdf("report.pdf", *m_sequencer, m_info, Do160Paper::Letter, error)) << error;
         const ShellResult result = RunShellCommand("pdftotext -layout report.pdf -");
         EXPECT_EQ(result.exitStatus, 0);
         std::vector<std::string> lines;
@@ -146,17 +146,37 @@ TEST_F(Do160Report, ReportOfARunNeverStarted)
 TEST_F(Do160Report, ReportOfAFinishedRun)
 {
     SelectOnly(AcPower, CategoryA, {7, 10});
+    m_fake.SetAnswer("OUTP:STAT?", "0"); // the source still answers after the failure
     m_fake.FailCommand("TRIG:TRAN:SOUR IMM", 12, "device timeout"); // ends AC 7 in its second-last second
     Run();
     const auto lines = ReportText();
     EXPECT_TRUE(HasLine(lines, "Testing result: 1 item PASS, 1 item FAIL"));
     EXPECT_TRUE(HasLine(lines, "Test Started Time:  June/16/2026 12:00:02,     Test Completed Time:  June/16/2026 "
                                "12:05:26"));
+    // Ended by the failure: its end is the failure's time.
     EXPECT_TRUE(HasRow(lines, {"Momentary Power Interruption", "tests 15 items, depending on applied Power Category *3)",
-                               "12:00:02", "12:00:00", "FAIL"}));
+                               "12:00:02", "12:00:24", "FAIL"}));
     EXPECT_TRUE(HasRow(lines, {"Maximum Voltage Steady State", "AC 134V rms @400Hz for 5 minutes", "12:00:26",
                                "12:05:26", "PASS"}));
     EXPECT_TRUE(HasRow(lines, {"Minimum Voltage Steady State", "NONE"}));
+}
+
+TEST_F(Do160Report, ReportOfARunThatTheSourcesSilenceEnded)
+{
+    SelectOnly(AcPower, CategoryA, {7, 10, 11});
+    m_fake.FailCommand("TRIG:TRAN:SOUR BUS", 12, "device timeout");
+    m_fake.FailCommand("OUTP:STAT?", 12, "device timeout");
+    Run();
+    const auto lines = ReportText();
+    EXPECT_TRUE(HasLine(lines, "Testing result: 1 item FAIL"));
+    EXPECT_TRUE(HasLine(lines, "Test Started Time:  June/16/2026 12:00:02,     Test Completed Time:  June/16/2026 "
+                               "12:00:05"));
+    EXPECT_TRUE(HasRow(lines, {"Momentary Power Interruption", "*3)", "12:00:02", "12:00:05", "FAIL"}));
+    // The tests the run never reached: no times, "NOT RUN"; one not selected: "NONE".
+    EXPECT_TRUE(HasRow(lines, {"Maximum Voltage Steady State", "AC 134V rms @400Hz for 5 minutes", "NOT RUN"}));
+    EXPECT_TRUE(HasRow(lines, {"Minimum Voltage Steady State", "AC 97V rms @400Hz for 5 minutes", "NOT RUN"}));
+    EXPECT_FALSE(HasRow(lines, {"Maximum Voltage Steady State", ":"}));
+    EXPECT_TRUE(HasRow(lines, {"Momentary Under Voltage", "NONE"}));
 }
 
 TEST_F(Do160Report, DcReportInManualMode)
@@ -182,7 +202,7 @@ TEST_F(Do160Report, LogoFromTheWorkingFolder)
     // Red where the logo goes when logo.bmp is there; white without it.
     const auto pixelAtLogo = [this] {
         std::string error;
-        EXPECT_TRUE(WriteReportPdf("logo-test.pdf", *m_sequencer, m_info, error));
+        EXPECT_TRUE(WriteReportPdf("logo-test.pdf", *m_sequencer, m_info, Do160Paper::Letter, error));
         EXPECT_EQ(RunShellCommand("pdftoppm -r 40 -png -singlefile logo-test.pdf logo-test").exitStatus, 0);
         const QImage page("logo-test.png");
         EXPECT_FALSE(page.isNull());

@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 #include "SequencerFixture.h"
+#include "ScopedWorkingDirectory.h"
+#include "do160/Do160RunRecord.h"
 #include "platform/Format.h"
 
 namespace {
@@ -359,21 +362,142 @@ TEST_F(Do160Sequencer, ManualJudgementAsksWithTheStatusName)
 
 TEST_F(Do160Sequencer, CommunicationFailureEndsTheTestAndTheRunGoesOn)
 {
-    SelectOnly(AcPower, CategoryA, {7, 10});
+    struct Case {
+        const char* failing; // the command whose transfer fails
+        int item;
+        size_t failTick;    // the tick (from 1) in which it fails
+        Commands failSends; // what that tick sent before the failure, then the probe
+    };
+    const Case cases[] = {
+        // The first write of the interruption's pulse.
+        {"TRIG:TRAN:SOUR BUS", 7, 5, {"OUTP:STAT?"}},
+        // A setter whose command did not reach the source: the test is not at its level.
+        {"volt   134.000", 10, 2, Join({kPower, {"OUTP:STAT?"}})},
+        // The first second's output switch.
+        {"OUTP:STAT 1", 10, 1, {V(115), F(400), "OUTP:STAT?"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing);
+        m_host.reports.clear();
+        m_fake.SetAnswer("OUTP:STAT?", "1");
+        SelectOnly(AcPower, CategoryA, {c.item, 11});
+        m_fake.FailCommand(c.failing, 12, "device timeout");
+        const auto ticks = Run();
+        // The failing test ends in that tick; AC 11 then runs its full 302 seconds.
+        ASSERT_EQ(ticks.size(), c.failTick + 302u + 1u);
+        EXPECT_EQ(ticks[c.failTick - 1], c.failSends);
+        ASSERT_EQ(m_host.reports.size(), 1u);
+        EXPECT_EQ(m_host.reports[0].context, "Failed to read instrument state:");
+        EXPECT_EQ(m_host.reports[0].message, "device timeout");
+        EXPECT_EQ(m_sequencer->GetState(c.item), ItemDone);
+        EXPECT_FALSE(m_sequencer->GetResult(c.item));
+        EXPECT_TRUE(m_sequencer->HasFailed(c.item));
+        EXPECT_EQ(m_sequencer->GetFailureText(c.item), "device timeout");
+        // Its end is the failure's second, never before its start.
+        EXPECT_EQ(SecondOf(m_sequencer->GetEndTime(c.item)), static_cast<long>(c.failTick));
+        EXPECT_LE(SecondOf(m_sequencer->GetStartTime(c.item)), SecondOf(m_sequencer->GetEndTime(c.item)));
+        EXPECT_EQ(ticks[c.failTick], (Commands{V(115), F(400), kOn}));
+        EXPECT_EQ(m_sequencer->GetState(11), ItemDone);
+        EXPECT_TRUE(m_sequencer->GetResult(11));
+        EXPECT_FALSE(m_sequencer->IsSourceLost());
+        EXPECT_EQ(m_sequencer->ItemStatusText(), "Result: 1 item PASS, 1 item FAIL");
+    }
+}
+
+TEST_F(Do160Sequencer, ASourceThatNoLongerAnswersEndsTheRun)
+{
+    SelectOnly(AcPower, CategoryA, {7, 10, 11});
     m_fake.FailCommand("TRIG:TRAN:SOUR BUS", 12, "device timeout");
+    m_fake.FailCommand("OUTP:STAT?", 12, "device timeout");
     const auto ticks = Run();
-    // AC 7 ends in its fifth second (e = 4), AC 10 runs its full 302.
-    ASSERT_EQ(ticks.size(), 5u + 302u + 1u);
-    EXPECT_TRUE(ticks[4].empty()); // the failed write is the first of the pulse
-    ASSERT_EQ(m_host.reports.size(), 1u);
-    EXPECT_EQ(m_host.reports[0].context, "Failed to read instrument state:");
-    EXPECT_EQ(m_host.reports[0].message, "device timeout");
-    EXPECT_EQ(m_sequencer->GetState(7), ItemDone);
-    EXPECT_FALSE(m_sequencer->GetResult(7));
-    EXPECT_EQ(ticks[5], (Commands{V(115), F(400), kOn}));
-    EXPECT_EQ(m_sequencer->GetState(10), ItemDone);
-    EXPECT_TRUE(m_sequencer->GetResult(10));
-    EXPECT_EQ(m_sequencer->ItemStatusText(), "Result: 1 item PASS, 1 item FAIL");
+    ASSERT_EQ(ticks.size(), 5u);
+    EXPECT_TRUE(m_sequencer->IsSourceLost());
+    ASSERT_EQ(m_host.reports.size(), 1u); // the failure, not the probe
+    EXPECT_EQ(m_sequencer->ItemResultText(7), "FAIL");
+    EXPECT_EQ(SecondOf(m_sequencer->GetEndTime(7)), 5);
+    for (int item : {10, 11}) {
+        EXPECT_EQ(m_sequencer->ItemResultText(item), "NOT RUN");
+        EXPECT_FALSE(m_sequencer->HasStarted(item));
+        EXPECT_FALSE(m_sequencer->HasEnded(item));
+    }
+    EXPECT_EQ(m_sequencer->ItemResultText(12), "NONE"); // not selected
+    EXPECT_EQ(m_sequencer->ItemStatusText(), "Result: 1 item FAIL");
+    EXPECT_TRUE(m_sequencer->Tick()); // an ended run stays ended
+}
+
+TEST_F(Do160Sequencer, StopMarksTheTestInProgressAndSendsNothing)
+{
+    SelectOnly(AcPower, CategoryA, {10, 11});
+    EXPECT_EQ(m_sequencer->ItemResultText(10), "NONE"); // before the run
+    Run(5);
+    EXPECT_EQ(m_sequencer->ItemResultText(10), "RUNNING");
+    const size_t before = m_fake.Writes().size();
+    SetClockSecond(6);
+    m_sequencer->StopRun();
+    EXPECT_EQ(m_fake.Writes().size(), before);
+    EXPECT_TRUE(m_sequencer->IsRunStopped());
+    EXPECT_EQ(m_sequencer->ItemResultText(10), "STOPPED");
+    EXPECT_EQ(SecondOf(m_sequencer->GetStartTime(10)), 2);
+    EXPECT_EQ(SecondOf(m_sequencer->GetEndTime(10)), 6);
+    EXPECT_EQ(m_sequencer->ItemResultText(11), "NOT RUN");
+    EXPECT_EQ(m_sequencer->ItemStatusText(), "Testing result: no testing");
+    EXPECT_TRUE(m_sequencer->Tick());
+    EXPECT_EQ(m_fake.Writes().size(), before);
+    // The next run starts afresh.
+    m_sequencer->ResetRun();
+    EXPECT_EQ(m_sequencer->ItemResultText(10), "NONE");
+    EXPECT_FALSE(m_sequencer->WasStopped(10));
+}
+
+TEST_F(Do160Sequencer, TheRecordHasALineAsEachTestEnds)
+{
+    ScopedWorkingDirectory folder;
+    CDo160RunRecord record("run.txt");
+    ASSERT_TRUE(record.IsOpen()) << record.Error();
+    m_sequencer->AddObserver(&record);
+    const auto lines = [] {
+        std::ifstream in("run.txt");
+        std::vector<std::string> all;
+        for (std::string line; std::getline(in, line);)
+            all.push_back(line);
+        return all;
+    };
+    const auto tickTo = [this](int last) {
+        for (int second = static_cast<int>(m_sequencer->GetElapsedSeconds()) + 1; second <= last; ++second) {
+            SetClockSecond(second);
+            m_sequencer->Tick();
+        }
+    };
+    SelectOnly(AcPower, CategoryA, {7, 10, 11});
+    m_fake.SetAnswer("OUTP:STAT?", "1");
+    m_fake.FailCommand("TRIG:TRAN:SOUR BUS", 12, "device timeout");
+    tickTo(1);
+    EXPECT_EQ(lines(), std::vector<std::string>{
+                           "Run started June/16/2026 12:00:01: Power Type: AC, Category: A, Test mode: Automatic Testing"});
+    tickTo(5);
+    // On the disk as soon as the test has ended, before the run goes on.
+    EXPECT_EQ(lines().back(),
+              "AC 7 Momentary Power Interruption: FAIL, started 12:00:02, ended 12:00:05, failure: device timeout");
+    tickTo(7);
+    SetClockSecond(8);
+    m_sequencer->StopRun();
+    EXPECT_EQ(lines(), (std::vector<std::string>{
+                           "Run started June/16/2026 12:00:01: Power Type: AC, Category: A, Test mode: Automatic Testing",
+                           "AC 7 Momentary Power Interruption: FAIL, started 12:00:02, ended 12:00:05, failure: device "
+                           "timeout",
+                           "AC 10 Maximum Voltage Steady State: STOPPED, started 12:00:07, stopped 12:00:08",
+                           "AC 11 Minimum Voltage Steady State: NOT RUN",
+                           "Run stopped June/16/2026 12:00:08: Result: 1 item FAIL",
+                       }));
+    m_sequencer->RemoveObserver(&record);
+    EXPECT_TRUE(record.Error().empty());
+    std::string error;
+    EXPECT_FALSE(CheckWritablePath("no-such-folder/r.pdf", error));
+    EXPECT_EQ(error, "no-such-folder/r.pdf: No such file or directory");
+    EXPECT_TRUE(CheckWritablePath("r.pdf", error));
+    EXPECT_FALSE(std::ifstream("r.pdf").good()); // the check leaves nothing behind
+    EXPECT_TRUE(CheckWritablePath("run.txt", error));
+    EXPECT_EQ(lines().size(), 5u); // nor empties a file that was there
 }
 
 TEST_F(Do160Sequencer, NothingSelectedEndsAtTheFirstTick)
@@ -503,21 +627,85 @@ TEST_F(Do160Sequencer, CaptionsByPowerTypeAndItem)
     }
 }
 
-TEST_F(Do160Sequencer, OutputStateIsSavedAndRestored)
+TEST_F(Do160Sequencer, TheRunsChangesArePutBackInASafeOrder)
 {
-    m_fake.SetAnswer("OUTP:STAT?", "1");
-    m_fake.SetAnswer("Volt?", "120");
-    m_fake.SetAnswer("Freq?", "60");
-    const size_t before = m_fake.Writes().size();
-    m_sequencer->SaveOutputState();
-    m_sequencer->RestoreOutputState();
-    const auto texts = m_fake.WrittenTexts();
-    EXPECT_EQ(Commands(texts.begin() + static_cast<long>(before), texts.end()),
-              (Commands{"OUTP:STAT?", "Volt?", "Freq?", V(120), F(60), kOn}));
-    m_fake.FailCommand("Volt?", 12, "device timeout");
-    m_sequencer->SaveOutputState();
-    ASSERT_EQ(m_host.reports.size(), 1u);
-    EXPECT_EQ(m_host.reports[0].context, "Failed to read instrument state:");
+    const Commands saveQueries = {"OUTP:STAT?", "Volt?",  "Freq?",        "Volt:Slew?",       "Freq:slew?",
+                                  "FUNC?",      "outp:coup?", "Volt:Offset?", "Volt:Offset:Slew?"};
+    // Every program stopped, the output off and without offset before the
+    // coupling changes.
+    const Commands safe = {"ABORT",         "VOLT:MODE FIX",      "VOLT:SLEW:MODE FIX", "FREQ:MODE FIX",
+                           "FREQ:SLEW:MODE FIX", "VOLT:OFFS:MODE FIX", "VOLT:OFFS:SLEW:MODE FIX", "FUNC:MODE FIX",
+                           kOff,            Offset(0)};
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> answers;
+        bool ticked;         // a run second went to the source between save and restore
+        const char* failing; // a transfer that fails, or nullptr
+        Commands restore;
+        size_t reports;
+    };
+    const std::map<std::string, std::string> acOn = {
+        {"OUTP:STAT?", "1"}, {"Volt?", "120"},       {"Freq?", "60"},         {"Volt:Slew?", "9.9e37"},
+        {"Freq:slew?", "50"}, {"FUNC?", "SINUSOID"}, {"outp:coup?", "AC"},    {"Volt:Offset?", "0"},
+        {"Volt:Offset:Slew?", "9.9e37"}};
+    auto dcOn = acOn;
+    dcOn["outp:coup?"] = "DC";
+    dcOn["Volt:Offset?"] = "5";
+    const Case cases[] = {
+        {"nothing ran", acOn, false, nullptr, {}, 0},
+        {"AC output on",
+         acOn,
+         true,
+         nullptr,
+         Join({safe,
+               {"Outp:Coup ac", "Func SINUSOID", V(120), F(60), "volt:Slew   9.9e+37", "Freq:Slew        50",
+                kImmediateSlew, kOn}}),
+         0},
+        {"DC output with offset",
+         dcOn,
+         true,
+         nullptr,
+         Join({safe,
+               {"Outp:Coup dc", "Func SINUSOID", V(120), F(60), "volt:Slew   9.9e+37", "Freq:Slew        50",
+                kImmediateSlew, Offset(5), kOn}}),
+         0},
+        // Nothing known to put back: the output is only left safe.
+        {"save failed", acOn, true, "FUNC?", safe, 1},
+        // The first transfer that fails ends it, reported once.
+        {"source stops answering", acOn, true, "OUTP:STAT 0", Commands(safe.begin(), safe.begin() + 8), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_host.reports.clear();
+        for (const auto& [command, reply] : c.answers)
+            m_fake.SetAnswer(command, reply);
+        if (c.failing && std::string(c.failing) == "FUNC?")
+            m_fake.FailCommand(c.failing, 12, "device timeout");
+        size_t before = m_fake.Writes().size();
+        m_sequencer->SaveOutputState();
+        auto texts = m_fake.WrittenTexts();
+        if (!c.failing || std::string(c.failing) != "FUNC?") {
+            EXPECT_EQ(Commands(texts.begin() + static_cast<long>(before), texts.end()), saveQueries);
+        }
+        if (c.ticked) {
+            // The first second of a DC test: DC coupling, 27.5 V offset, output on.
+            SelectOnly(DcPower, CategoryA, {1});
+            m_sequencer->Tick();
+        }
+        if (c.failing && std::string(c.failing) != "FUNC?")
+            m_fake.FailCommand(c.failing, 12, "device timeout");
+        before = m_fake.Writes().size();
+        m_sequencer->RestoreOutputState();
+        texts = m_fake.WrittenTexts();
+        EXPECT_EQ(Commands(texts.begin() + static_cast<long>(before), texts.end()), c.restore);
+        EXPECT_EQ(m_host.reports.size(), c.reports);
+        // Put back once: a second close has nothing more to do.
+        before = m_fake.Writes().size();
+        if (!c.failing) {
+            m_sequencer->RestoreOutputState();
+        }
+        EXPECT_EQ(m_fake.Writes().size(), before);
+    }
     m_sequencer.reset();
     EXPECT_FALSE(m_host.printHost);
 }

@@ -82,6 +82,13 @@ protected:
         m_clock.SetLocalTime(local);
     }
 
+    // Seconds after the base of a calendar time the sequencer stored.
+    static long SecondOf(const std::tm& time)
+    {
+        std::tm copy = time;
+        return static_cast<long>(::timegm(&copy) - kBaseTime);
+    }
+
     static constexpr std::time_t kBaseTime = 1781611200; // Tuesday, June 16, 2026 12:00:00
     FakeClock m_clock;
     ScopedService<Clock> m_clockScope{m_clock};

@@ -10,6 +10,8 @@
 #include "CliApp.h"
 #include "CliArguments.h"
 #include "InterruptGuard.h"
+#include "do160/Do160Paper.h"
+#include "do160/Do160RunRecord.h"
 #include "do160/Do160Sequencer.h"
 #include "do160/Do160TickSchedule.h"
 #include "instrument/AcPowerSource.h"
@@ -32,8 +34,10 @@ const char* const DO160_USAGE =
     "do160 estimate --power ac|dc [--category A|B|E|Z] [--tests LIST]\n"
     "                    print the estimated time of the selected tests\n"
     "  do160 run --power ac|dc --category A|B|E|Z [--tests LIST] [--manual]\n"
-    "            [--percent P] [--min-power W] --report FILE.pdf\n"
-    "                    run the DO-160 tests and write the report";
+    "            [--percent P] [--min-power W] [--paper a4|letter] --report FILE.pdf\n"
+    "                    run the DO-160 tests and write the report (on the\n"
+    "                    locale's paper unless --paper says); the results are\n"
+    "                    recorded in FILE.pdf.txt as each test ends";
 
 namespace {
 
@@ -45,6 +49,7 @@ struct Do160Options {
     std::optional<double> percent;
     std::optional<double> minPower;
     std::string report;
+    Do160Paper paper = DefaultPaper();
 };
 
 std::optional<Do160Options> ParseOptions(const std::vector<std::string>& words, bool run, std::string& error)
@@ -67,7 +72,8 @@ std::optional<Do160Options> ParseOptions(const std::vector<std::string>& words, 
             continue;
         }
         const bool known = word == "--power" || word == "--category" || word == "--tests" ||
-                           (run && (word == "--percent" || word == "--min-power" || word == "--report"));
+                           (run && (word == "--percent" || word == "--min-power" || word == "--report" ||
+                                    word == "--paper"));
         if (!known) {
             error = "unknown operand \"" + word + "\"";
             return std::nullopt;
@@ -110,6 +116,13 @@ std::optional<Do160Options> ParseOptions(const std::vector<std::string>& words, 
                 return std::nullopt;
             }
             (percent ? options.percent : options.minPower) = *number;
+        } else if (word == "--paper") {
+            const auto paper = ParsePaper(*text);
+            if (!paper) {
+                error = "--paper takes a4 or letter";
+                return std::nullopt;
+            }
+            options.paper = *paper;
         } else {
             options.report = *text;
         }
@@ -181,7 +194,7 @@ public:
     explicit StreamHost(std::ostream& err) : m_err(err) {}
     void ReportCommError(const std::string& context, std::exception_ptr caught) override
     {
-        m_err << context << '\n' << ToAcSrcException(caught, "").GetMessage() << '\n';
+        m_err << context << '\n' << CDo160Sequencer::FailureText(caught) << '\n';
     }
     void SetDo160PrintHost(bool) override {}
 
@@ -203,7 +216,8 @@ private:
     std::ostream& m_err;
 };
 
-int WriteReport(CDo160Sequencer& sequencer, const std::string& path, std::ostream& out, std::ostream& err)
+int WriteReport(CDo160Sequencer& sequencer, const std::string& path, Do160Paper paper, std::ostream& out,
+                std::ostream& err)
 {
 #ifdef ACSRC_HAVE_REPORT
     std::unique_ptr<QGuiApplication> application;
@@ -217,7 +231,7 @@ int WriteReport(CDo160Sequencer& sequencer, const std::string& path, std::ostrea
         std::setlocale(LC_NUMERIC, "C");
     }
     std::string error;
-    if (!WriteReportPdf(path, sequencer, CollectReportInfo(sequencer.GetSource()), error)) {
+    if (!WriteReportPdf(path, sequencer, CollectReportInfo(sequencer.GetSource()), paper, error)) {
         err << error << '\n';
         return CLI_FAILURE;
     }
@@ -225,11 +239,15 @@ int WriteReport(CDo160Sequencer& sequencer, const std::string& path, std::ostrea
     return CLI_OK;
 #else
     (void)sequencer;
+    (void)paper;
     (void)out;
     err << "This acsrc-cli was built without Qt; the report " << path << " was not written\n";
     return CLI_FAILURE;
 #endif
 }
+
+// The run's text record sits beside its report.
+std::string RecordPath(const std::string& report) { return report + ".txt"; }
 
 int RunSequence(const CliArguments& arguments, const Do160Options& options, std::ostream& out, std::ostream& err)
 {
@@ -273,6 +291,13 @@ int RunSequence(const CliArguments& arguments, const Do160Options& options, std:
                    PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes)
         return CLI_FAILURE;
 
+    CDo160RunRecord record(RecordPath(options.report));
+    if (!record.IsOpen()) {
+        err << "Cannot record the results: " << record.Error() << '\n';
+        return CLI_FAILURE;
+    }
+    sequencer.AddObserver(&record);
+
     sequencer.SaveOutputState();
     sequencer.ResetRun();
     sequencer.ComputeEstimate();
@@ -291,16 +316,25 @@ int RunSequence(const CliArguments& arguments, const Do160Options& options, std:
             return done;
         }, &CInterruptGuard::Flag());
     }
-    if (!finished)
+    if (!finished) {
+        sequencer.StopRun();
         out << "Run stopped\n";
+    } else if (sequencer.IsSourceLost()) {
+        out << "Run ended: the source does not answer\n";
+    }
     sequencer.RestoreOutputState();
-    const int written = WriteReport(sequencer, options.report, out, err);
+    sequencer.RemoveObserver(&record);
+    const int written = WriteReport(sequencer, options.report, options.paper, out, err);
+    if (record.Error().empty())
+        out << "Results recorded in " << record.Path() << '\n';
+    else
+        err << "The record of the results is incomplete: " << record.Error() << '\n';
     int pass = 0;
     int fail = 0;
     sequencer.CountResults(pass, fail);
     if (written != CLI_OK)
         return written;
-    return finished && fail == 0 ? CLI_OK : CLI_FAILURE;
+    return finished && !sequencer.IsSourceLost() && fail == 0 && record.Error().empty() ? CLI_OK : CLI_FAILURE;
 }
 
 } // namespace
@@ -319,8 +353,16 @@ int RunDo160(const CliArguments& arguments, const std::vector<std::string>& oper
         err << "do160 " << operands[0] << ": " << error << '\n';
         return CLI_USAGE;
     }
-    if (run)
+    if (run) {
+        // A report or record that cannot be written is known before anything
+        // reaches the source, not after a run of hours.
+        for (const std::string& path : {options->report, RecordPath(options->report)})
+            if (!CheckWritablePath(path, error)) {
+                err << "do160 run: cannot write " << error << '\n';
+                return CLI_USAGE;
+            }
         return RunSequence(arguments, *options, out, err);
+    }
     CACPowerSource unopened;
     CDo160Sequencer sequencer(nullptr, unopened);
     if (!Configure(sequencer, *options, error)) {

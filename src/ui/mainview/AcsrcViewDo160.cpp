@@ -6,6 +6,7 @@
 #include <QPrinter>
 
 #include "app/KestrixDoc.h"
+#include "app/UpdateHints.h"
 #include "do160/Do160Dlg.h"
 #include "do160/Do160PrintTarget.h"
 #include "ui/mainview/AcsrcView.h"
@@ -13,8 +14,17 @@
 
 void CACsrcView::OnDo160()
 {
-    CDo160Dlg dialog(Source(), this, window());
-    dialog.exec();
+    bool configure = false;
+    {
+        CDo160Dlg dialog(Source(), this, window());
+        dialog.exec();
+        configure = dialog.IoConfigurationWanted();
+    }
+    // The run changed the source and its end put the settings back: show
+    // what the source has now.
+    m_doc.UpdateAllViews(HINT_REFRESH);
+    if (configure)
+        emit IoConfigurationRequested();
 }
 
 void CACsrcView::PrintDo160Page(QPrinter& printer)
