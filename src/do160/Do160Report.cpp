@@ -22,8 +22,11 @@ struct ReportColumn {
     double width;
 };
 constexpr double kLayoutWidth = 7.5;
+// The time and result columns are wide enough for their bold headings and
+// for "STOPPED" with a margin on both sides; the name and description
+// columns still hold their longest texts with room to spare.
 const ReportColumn kColumns[] = {
-    {"Test Item", 2.4}, {"Description", 3.3}, {"Start time", 0.65}, {"End time", 0.65}, {"Result", 0.5}};
+    {"Test Item", 2.3}, {"Description", 3.03}, {"Start time", 0.76}, {"End time", 0.76}, {"Result", 0.65}};
 
 // The run's span: the start of the first test that started and the latest
 // end of a test that ended (done, ended by a failure or stopped), so the
@@ -143,6 +146,9 @@ void PrintReport(CPrintPage& page, const CDo160Sequencer& s, const Do160ReportIn
     table.Columns = 5;
     table.Rows = 12;
     table.Border = 1;
+    // A header band of two text heights, so the headings keep clear of
+    // its top and bottom rules.
+    table.HeaderLines = 2;
     table.Top = table.Bottom = detailRow + 0.15;
     table.Left = 0.0;
     table.Right = kLayoutWidth;

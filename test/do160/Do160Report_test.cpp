@@ -1,6 +1,8 @@
 #include <QGuiApplication>
 #include <QImage>
+#include <algorithm>
 #include <clocale>
+#include <cstring>
 #include <fstream>
 
 #include "BmpBuilder.h"
@@ -222,6 +224,136 @@ TEST_F(Do160Report, LogoFromTheWorkingFolder)
     std::ofstream("logo.bmp", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                       static_cast<std::streamsize>(bytes.size()));
     EXPECT_TRUE(isRed(pixelAtLogo()));
+}
+
+} // namespace
+
+namespace {
+
+// One word of pdftotext's bounding-box output, in points from the page's top left.
+struct PdfWord {
+    std::string text;
+    double xMin, yMin, xMax, yMax;
+};
+
+struct PdfPage {
+    double width = 0;
+    double height = 0;
+    std::vector<PdfWord> words;
+};
+
+double Attribute(const std::string& tag, const char* name)
+{
+    const size_t at = tag.find(std::string(name) + "=\"");
+    return at == std::string::npos ? -1 : std::atof(tag.c_str() + at + std::strlen(name) + 2);
+}
+
+PdfPage ReadBoxes(const std::string& pdf)
+{
+    const ShellResult result = RunShellCommand("pdftotext -bbox " + pdf + " -");
+    EXPECT_EQ(result.exitStatus, 0);
+    PdfPage page;
+    std::istringstream in(result.output);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("<page ") != std::string::npos) {
+            page.width = Attribute(line, "width");
+            page.height = Attribute(line, "height");
+        } else if (line.find("<word ") != std::string::npos) {
+            const size_t open = line.find('>');
+            const size_t close = line.find("</word>");
+            page.words.push_back({line.substr(open + 1, close - open - 1), Attribute(line, "xMin"),
+                                  Attribute(line, "yMin"), Attribute(line, "xMax"), Attribute(line, "yMax")});
+        }
+    }
+    return page;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Do160Report, LaysOutOnA4AndLetterWithoutOverlap)
+{
+    // Every kind of row: failed, passed, stopped, not run, not selected.
+    SelectOnly(AcPower, CategoryA, {7, 10, 11, 12});
+    m_fake.SetAnswer("OUTP:STAT?", "0");
+    m_fake.FailCommand("TRIG:TRAN:SOUR IMM", 12, "device timeout");
+    Run(25 + 302 + 10);
+    SetClockSecond(400);
+    m_sequencer->StopRun();
+    ASSERT_EQ(m_sequencer->ItemResultText(11), "STOPPED");
+
+    struct Case {
+        Do160Paper paper;
+        const char* file;
+        double width, height; // points
+    };
+    const Case cases[] = {{Do160Paper::A4, "report-a4.pdf", 595.28, 841.89},
+                          {Do160Paper::Letter, "report-letter.pdf", 612, 792}};
+    const char* screenshots = std::getenv("ACSRC_SCREENSHOT_DIR");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string error;
+        ASSERT_TRUE(WriteReportPdf(c.file, *m_sequencer, m_info, c.paper, error)) << error;
+        const PdfPage page = ReadBoxes(c.file);
+        EXPECT_NEAR(page.width, c.width, 0.5);
+        EXPECT_NEAR(page.height, c.height, 0.5);
+        // The 7.5-inch layout is centred across the page in a band 0.1 inch
+        // wider, half an inch from top and bottom.
+        const double left = (c.width - 7.6 * 72) / 2;
+        for (const PdfWord& w : page.words) {
+            EXPECT_GE(w.xMin, left - 0.5) << w.text;
+            EXPECT_LE(w.xMax, left + 7.5 * 72) << w.text;
+            EXPECT_GE(w.yMin, 36) << w.text;
+            EXPECT_LE(w.yMax, c.height - 36) << w.text;
+        }
+        // No two words cover one another. pdftotext's boxes span the font's
+        // whole ascent and descent, which is more than an 8-point line's
+        // pitch, so lines one below the other may share up to a point.
+        for (size_t i = 0; i < page.words.size(); ++i)
+            for (size_t j = i + 1; j < page.words.size(); ++j) {
+                const PdfWord& a = page.words[i];
+                const PdfWord& b = page.words[j];
+                const double dx = std::min(a.xMax, b.xMax) - std::max(a.xMin, b.xMin);
+                const double dy = std::min(a.yMax, b.yMax) - std::max(a.yMin, b.yMin);
+                EXPECT_FALSE(dx > 0.5 && dy > 1.0) << a.text << " and " << b.text << " overlap by " << dy;
+            }
+        // Everything down to the closing line is on the page, that line last.
+        const auto closing = std::find_if(page.words.begin(), page.words.end(),
+                                          [](const PdfWord& w) { return w.text == "layout"; });
+        ASSERT_NE(closing, page.words.end());
+        for (const PdfWord& w : page.words)
+            EXPECT_LE(w.yMin, closing->yMin + 0.5) << w.text;
+        // The headings and the results keep a margin from their column's
+        // rules (the columns are 2.3, 3.03, 0.76, 0.76 and 0.65 inches).
+        double rules[6] = {left};
+        const double widths[] = {2.3, 3.03, 0.76, 0.76, 0.65};
+        for (int k = 0; k < 5; ++k)
+            rules[k + 1] = rules[k] + widths[k] * 72;
+        const auto column = [&](double x) {
+            int k = 0;
+            while (k < 4 && x >= rules[k + 1])
+                ++k;
+            return k;
+        };
+        for (const char* text : {"Start", "time", "End", "Result", "STOPPED", "NOT", "RUN", "12:00:02", "PASS"}) {
+            bool found = false;
+            for (const PdfWord& w : page.words) {
+                if (w.text != text)
+                    continue;
+                found = true;
+                const int k = column((w.xMin + w.xMax) / 2);
+                if (k < 2)
+                    continue; // "Test" and "Run" words elsewhere on the page
+                EXPECT_GE(w.xMin - rules[k], 3.0) << text;
+                EXPECT_GE(rules[k + 1] - w.xMax, 3.0) << text;
+            }
+            EXPECT_TRUE(found) << text;
+        }
+        if (screenshots)
+            RunShellCommand(std::string("pdftoppm -r 100 -png -singlefile ") + c.file + " " + screenshots +
+                            "/do160-report-" + (c.paper == Do160Paper::A4 ? "a4" : "letter"));
+    }
 }
 
 } // namespace
