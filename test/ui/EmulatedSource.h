@@ -52,6 +52,16 @@ public:
     // pulled cable.
     void Unplug() { m_library.Entry<int (*)(const char*)>("fakegpib_configure")("zqib7,6=5203B"); }
 
+    // A query straight to the emulated instrument, beside the program's
+    // session (place "zqib7,6" after Unplug).
+    std::string Query(const char* command, const char* place = "zqib7,5")
+    {
+        char reply[256] = {};
+        const long count = m_library.Entry<long (*)(const char*, const char*, char*, unsigned long)>(
+            "fakegpib_query")(place, command, reply, sizeof reply - 1);
+        return count > 0 ? std::string(reply, static_cast<size_t>(count)) : std::string();
+    }
+
     std::unique_ptr<CKestrixDoc> doc;
 
 private:
