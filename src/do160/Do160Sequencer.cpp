@@ -233,7 +233,6 @@ bool CDo160Sequencer::Tick()
         for (CDo160RunObserver* observer : std::vector(m_observers))
             observer->OnRunStarted(*this);
     }
-    m_sourceTouched = true;
     SelectFirstPendingItem();
     RunItemProcedure(m_currentItem);
     ItemData& current = Item(m_currentItem);
@@ -312,6 +311,7 @@ void CDo160Sequencer::RunItemProcedure(int item)
 {
     if (!IsTest(item))
         return;
+    m_sourceTouched = true;
     ItemData& data = Item(item);
     const int r = data.remaining;
     const int e = Duration(item) - r;

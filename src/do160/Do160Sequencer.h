@@ -285,7 +285,7 @@ private:
     bool m_runEnded = false;
     bool m_sourceLost = false;
     bool m_runStopped = false;
-    // A tick has run since SaveOutputState: there is something to put back.
+    // A test's second has run since SaveOutputState: there is something to put back.
     bool m_sourceTouched = false;
     SavedOutput m_saved;
     std::vector<CDo160RunObserver*> m_observers;
