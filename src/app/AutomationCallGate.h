@@ -1,13 +1,20 @@
 #pragma once
-// Keeps automation calls one at a time. Calls arrive through the event loop
-// between the program's own events; the only way a second one can start
-// while the first runs is a nested event loop (a message box waiting for
-// the user). The adaptors refuse such a call instead of running it inside
-// the first.
+// Keeps automation calls one at a time and out of the user's way. Calls
+// arrive through the event loop between the program's own events; the only
+// way one can start while the program is busy is a nested event loop: a
+// message box waiting for the user (maybe inside another call) or any other
+// modal window (the I/O configuration dialog). The adaptors refuse such a
+// call instead of running it underneath.
+
+#include <QApplication>
+
+#include "app/AutomationErrors.h"
 
 class CAutomationCallGate {
 public:
-    bool IsBusy() const { return m_busy; }
+    bool IsBusy() const { return m_busy || QApplication::activeModalWidget() != nullptr; }
+    // Why the gate is closed: another call, or a modal window of the user's.
+    const char* BusyText() const { return m_busy ? kAutomationBusyText : kAutomationModalText; }
 
     // Marks a call as running for its lifetime.
     class Call {

@@ -36,6 +36,7 @@ CAutomationServer::Registration CAutomationServer::Register(QDBusConnection conn
         return Registration::Failed;
     }
     m_registered = true;
+    m_viewObject.SetConnection(connection, QString::fromLatin1(kViewPath));
     if (!connection.registerService(QString::fromLatin1(kServiceName))) {
         const bool taken = connection.interface()->isServiceRegistered(QString::fromLatin1(kServiceName));
         return taken ? Registration::NameTaken : Registration::Failed;

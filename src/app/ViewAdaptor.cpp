@@ -1,6 +1,9 @@
 #include "app/ViewAdaptor.h"
 
 #include <QDBusError>
+#include <QDBusMessage>
+#include <QStringList>
+#include <QVariantMap>
 #include <vector>
 
 #include "app/AutomationCallGate.h"
@@ -20,14 +23,33 @@ CViewAdaptor::CViewAdaptor(CACsrcView& view, CAutomationCallGate& gate, QObject*
 
 QString CViewAdaptor::ResourceID() const { return m_view.ResourceID(); }
 
-void CViewAdaptor::SetResourceID(const QString& text) { m_view.SetResourceID(text); }
+void CViewAdaptor::SetConnection(const QDBusConnection& connection, const QString& path)
+{
+    m_connection = connection;
+    m_path = path;
+}
+
+// Clients that watch the property learn of a change like of any other
+// D-Bus property: org.freedesktop.DBus.Properties.PropertiesChanged.
+void CViewAdaptor::SetResourceID(const QString& text)
+{
+    if (text == m_view.ResourceID())
+        return;
+    m_view.SetResourceID(text);
+    if (!m_connection.isConnected())
+        return;
+    QDBusMessage changed = QDBusMessage::createSignal(m_path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("PropertiesChanged"));
+    changed << QStringLiteral("Tarvone.View") << QVariantMap{{QStringLiteral("ResourceID"), text}} << QStringList();
+    m_connection.send(changed);
+}
 
 bool CViewAdaptor::Refused()
 {
     if (!m_gate.IsBusy())
         return false;
     if (calledFromDBus())
-        sendErrorReply(QString::fromLatin1(kAutomationBusyError), QString::fromLatin1(kAutomationBusyText));
+        sendErrorReply(QString::fromLatin1(kAutomationBusyError), QString::fromLatin1(m_gate.BusyText()));
     return true;
 }
 

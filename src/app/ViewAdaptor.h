@@ -8,6 +8,7 @@
 // The array methods take the number of samples n and a parameter that has
 // no effect, and return their result and an array of at most n doubles.
 
+#include <QDBusConnection>
 #include <QDBusContext>
 #include <QObject>
 #include <QList>
@@ -21,6 +22,9 @@ class CViewAdaptor : public QObject, protected QDBusContext {
     Q_PROPERTY(QString ResourceID READ ResourceID WRITE SetResourceID)
 public:
     CViewAdaptor(CACsrcView& view, CAutomationCallGate& gate, QObject* parent = nullptr);
+
+    // Where PropertiesChanged goes when ResourceID changes.
+    void SetConnection(const QDBusConnection& connection, const QString& path);
 
     QString ResourceID() const;
     void SetResourceID(const QString& text);
@@ -38,4 +42,6 @@ private:
 
     CACsrcView& m_view;
     CAutomationCallGate& m_gate;
+    QDBusConnection m_connection{QString()};
+    QString m_path;
 };

@@ -11,6 +11,7 @@
 #include "instrument/AcPowerSource.h"
 #include "platform/Format.h"
 #include "platform/Prompt.h"
+#include "ui/dialogs/DialogData.h"
 
 namespace {
 
@@ -93,17 +94,11 @@ void CDo160OptionsDlg::OnCriteria(bool automatic)
 
 bool CDo160OptionsDlg::TakeField(QLineEdit* field, double minimum, double maximum, const char* name, double& value)
 {
-    const double typed = TextToDouble(field->text().toLatin1().toStdString());
-    if (typed >= minimum && typed <= maximum) {
-        value = typed;
-        field->setText(Number(typed));
-        return true;
-    }
-    ShowPrompt(Format("Please enter a number between %8.1f and %8.1f for %s", minimum, maximum, name),
-               PromptIcon::Warning, PromptButtons::Ok);
-    field->setFocus();
-    field->selectAll();
-    return false;
+    if (!TakeNumber(field, minimum, maximum,
+                    Format("Please enter a number between %8.1f and %8.1f for %s", minimum, maximum, name), value))
+        return false;
+    field->setText(Number(value));
+    return true;
 }
 
 void CDo160OptionsDlg::accept()

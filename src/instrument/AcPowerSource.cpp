@@ -1,6 +1,7 @@
 #include "instrument/AcPowerSource.h"
 
 #include "platform/Format.h"
+#include "instrument/WaveformName.h"
 #include "platform/Text.h"
 
 int CACPowerSource::SendWithinLimits(const char* format, double value, double min, double max)
@@ -47,6 +48,8 @@ int CACPowerSource::SetDcOffset(double volts, bool triggered)
 int CACPowerSource::SetShape(const std::string& name, bool triggered)
 {
     const std::string shape = ToUpperAscii(TrimBoth(name));
+    if (!IsValidWaveformName(shape))
+        return SRC_OUT_OF_LIMITS;
     return Session().Write(Format("%s %s", triggered ? "Func:Trig" : "Func", shape.c_str()));
 }
 
@@ -109,12 +112,22 @@ int CACPowerSource::SetFmState(double state)
     return Session().Write(Format("Sour:FM %d", TruncateToInt(state)));
 }
 
-int CACPowerSource::DefineWaveform(const std::string& name) { return Session().Write("TRAC:DEF " + name); }
+// A name outside the source's syntax is refused like a value outside the
+// limits: nothing is sent.
+int CACPowerSource::DefineWaveform(const std::string& name)
+{
+    return IsValidWaveformName(name) ? Session().Write("TRAC:DEF " + name) : SRC_OUT_OF_LIMITS;
+}
 
-int CACPowerSource::DeleteWaveform(const std::string& name) { return Session().Write("TRAC:DEL " + name); }
+int CACPowerSource::DeleteWaveform(const std::string& name)
+{
+    return IsValidWaveformName(name) ? Session().Write("TRAC:DEL " + name) : SRC_OUT_OF_LIMITS;
+}
 
 int CACPowerSource::DownloadWaveform(const std::string& name, const double* points, int count)
 {
+    if (!IsValidWaveformName(name))
+        return SRC_OUT_OF_LIMITS;
     std::string command = "TRAC " + name;
     command.reserve(command.size() + static_cast<size_t>(std::max(count, 0)) * 10);
     for (int i = 0; i < count; ++i)

@@ -1,6 +1,7 @@
 #include "instrument/AcPowerSource.h"
 
 #include "platform/Format.h"
+#include "instrument/WaveformName.h"
 #include "platform/Text.h"
 
 double CACPowerSource::QueryNumber(const char* query) { return TextToDouble(QueryText(query)); }
@@ -64,8 +65,13 @@ int CACPowerSource::GetWaveformCatalog(std::vector<std::string>& names)
     std::string reply;
     if (const int status = Session().Query("data:cat?", reply, kReplyLength))
         return status;
-    // The serial transport leaves the line end on the reply.
-    names = SplitAny(reply, "\", \r\n");
+    // The serial transport leaves the line end on the reply. A name that
+    // the source's syntax does not allow is left out: the list offers its
+    // names for commands.
+    for (std::string& name : SplitAny(reply, "\", \r\n")) {
+        if (IsValidWaveformName(name))
+            names.push_back(std::move(name));
+    }
     return 0;
 }
 

@@ -123,7 +123,8 @@ int CACPowerSourceSimulator::SetDcOffset(double volts, bool)
 
 int CACPowerSourceSimulator::SetShape(const std::string& name, bool triggered)
 {
-    CACPowerSource::SetShape(name, triggered);
+    if (const int status = CACPowerSource::SetShape(name, triggered); status == SRC_OUT_OF_LIMITS)
+        return status;
     m_shape = name;
     return 0;
 }
@@ -160,14 +161,16 @@ int CACPowerSourceSimulator::SetPhase(double degrees)
 
 int CACPowerSourceSimulator::DefineWaveform(const std::string& name)
 {
-    CACPowerSource::DefineWaveform(name);
+    if (const int status = CACPowerSource::DefineWaveform(name); status == SRC_OUT_OF_LIMITS)
+        return status;
     m_waveformNames.push_back(name);
     return 0;
 }
 
 int CACPowerSourceSimulator::DeleteWaveform(const std::string& name)
 {
-    CACPowerSource::DeleteWaveform(name);
+    if (const int status = CACPowerSource::DeleteWaveform(name); status == SRC_OUT_OF_LIMITS)
+        return status;
     const auto found = std::find(m_waveformNames.begin(), m_waveformNames.end(), name);
     if (found == m_waveformNames.end())
         return 1;
@@ -177,8 +180,7 @@ int CACPowerSourceSimulator::DeleteWaveform(const std::string& name)
 
 int CACPowerSourceSimulator::DownloadWaveform(const std::string& name, const double* points, int count)
 {
-    CACPowerSource::DownloadWaveform(name, points, count);
-    return 0;
+    return CACPowerSource::DownloadWaveform(name, points, count) == SRC_OUT_OF_LIMITS ? SRC_OUT_OF_LIMITS : 0;
 }
 
 int CACPowerSourceSimulator::GetWaveformCatalog(std::vector<std::string>& names)

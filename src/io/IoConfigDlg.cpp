@@ -12,16 +12,18 @@
 #include <algorithm>
 
 #include "app/IoConfigCheck.h"
+#include "app/IoLimits.h"
 #include "instrument/AcPowerSource.h"
 #include "io/ResourceString.h"
 #include "platform/Format.h"
 #include "platform/Prompt.h"
+#include "ui/dialogs/DialogData.h"
 
 namespace {
 
 constexpr int kMaxInterfaceName = 128;
-constexpr int kMaxAddress = 30;
-constexpr int kMaxTimeout = 64000;
+constexpr int kMaxAddress = IO_MAX_ADDRESS;
+constexpr int kMaxTimeout = IO_MAX_TIMEOUT_MS;
 constexpr int kTimeoutSpinMax = 32000;
 constexpr const char* kBadIoType = "Invalid IO type passed in OnSelchangeIOType().";
 
@@ -233,9 +235,7 @@ bool CIoConfigDlg::ValidateFields()
     for (const Field& field : {Field{m_address, kMaxAddress}, Field{m_timeout, kMaxTimeout}}) {
         if (!field.spin->isEnabled() || (field.spin->value() >= 0 && field.spin->value() <= field.maximum))
             continue;
-        ShowPrompt(Format("Please enter an integer between 0 and %d.", field.maximum), PromptIcon::Warning);
-        field.spin->setFocus();
-        field.spin->selectAll();
+        RefuseField(field.spin, IntRangeMessage(0, field.maximum));
         return false;
     }
     return true;

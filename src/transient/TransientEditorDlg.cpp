@@ -24,14 +24,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 
 #include "app/KestrixDoc.h"
+#include "instrument/WaveformName.h"
+#include "platform/FieldNumber.h"
 #include "platform/Format.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "transient/TransientSourceRead.h"
 #include "transient/TransientTableDlg.h"
 #include "ui/controls/UpDownButton.h"
+#include "ui/dialogs/DialogData.h"
 
 namespace {
 
@@ -64,36 +69,9 @@ QCursor ZoomCursor()
     return QCursor(ZoomIcon(true).pixmap(24, 24), 9, 9);
 }
 
-// Reads a whole number from a field; false with the standard range message.
-bool TakeInteger(QLineEdit* field, int lower, int upper, int& value)
-{
-    const std::string text = field->text().trimmed().toLatin1().toStdString();
-    char* end = nullptr;
-    const long number = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || number < lower || number > upper) {
-        ShowPrompt(Format("Please enter an integer between %d and %d.", lower, upper), PromptIcon::Warning);
-        field->setFocus();
-        field->selectAll();
-        return false;
-    }
-    value = static_cast<int>(number);
-    return true;
-}
-
-bool TakeNumber(QLineEdit* field, double& value)
-{
-    const std::string text = field->text().trimmed().toLatin1().toStdString();
-    const char* end = nullptr;
-    const double number = TextToDouble(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !std::isfinite(number)) {
-        ShowPrompt("Please enter a number.", PromptIcon::Warning);
-        field->setFocus();
-        field->selectAll();
-        return false;
-    }
-    value = number;
-    return true;
-}
+// The offset has no range of its own; any finite number serves.
+constexpr double kAnyNumber = std::numeric_limits<double>::max();
+constexpr const char* kNumberMessage = "Please enter a number.";
 
 } // namespace
 
@@ -268,21 +246,18 @@ void CTransientEditorDlg::CreateControls()
         if (m_showing)
             return;
         // A typed offset counts when it is a number; other fields wait for Enter.
-        const std::string typed = ControlAs<QLineEdit>(IDC_OFFSET)->text().trimmed().toLatin1().toStdString();
-        const char* end = nullptr;
-        const double offset = TextToDouble(typed.c_str(), &end);
-        if (!typed.empty() && *end == '\0' && std::isfinite(offset))
-            m_settings.measurementOffset = offset;
+        if (const std::optional<double> offset = FieldNumber(ControlAs<QLineEdit>(IDC_OFFSET)))
+            m_settings.measurementOffset = *offset;
         m_settings.measurementEnabled = on;
         ApplyMeasurementBox();
     });
     RegisterControl(IDC_MEASURE_STEP_LABEL, label(measurement, "Step #:", {10, 46, 70, 24}));
     QLineEdit* measureStep = field(IDC_MEASURE_STEP, measurement, {90, 46, 40, 24});
     connect(measureStep, &QLineEdit::textEdited, this, [this] {
-        bool ok = false;
-        const int step = ControlAs<QLineEdit>(IDC_MEASURE_STEP)->text().toInt(&ok);
-        if (ok && step >= 1 && step <= kMaxSteps) {
-            m_settings.measurementStep = step;
+        const std::optional<int> step =
+            ParseFieldInteger(ControlAs<QLineEdit>(IDC_MEASURE_STEP)->text().toLatin1().toStdString());
+        if (step && *step >= 1 && *step <= kMaxSteps) {
+            m_settings.measurementStep = *step;
             ApplyMeasurementBox();
         }
     });
@@ -420,10 +395,10 @@ bool CTransientEditorDlg::TakeValues()
     int times = 0;
     int measureStep = 0;
     double offset = 0;
-    if (!TakeInteger(ControlAs<QLineEdit>(IDC_STEPS), 1, kMaxSteps, steps) ||
-        !TakeInteger(ControlAs<QLineEdit>(IDC_TIMES), 1, kMaxRepeatTimes, times) ||
-        !TakeInteger(ControlAs<QLineEdit>(IDC_MEASURE_STEP), 1, kMaxSteps, measureStep) ||
-        !TakeNumber(ControlAs<QLineEdit>(IDC_OFFSET), offset))
+    if (!TakeInt(ControlAs<QLineEdit>(IDC_STEPS), 1, kMaxSteps, steps) ||
+        !TakeInt(ControlAs<QLineEdit>(IDC_TIMES), 1, kMaxRepeatTimes, times) ||
+        !TakeInt(ControlAs<QLineEdit>(IDC_MEASURE_STEP), 1, kMaxSteps, measureStep) ||
+        !TakeNumber(ControlAs<QLineEdit>(IDC_OFFSET), -kAnyNumber, kAnyNumber, kNumberMessage, offset))
         return false;
     m_stepCount = steps;
     m_settings.repeatTimes = times;
@@ -478,7 +453,7 @@ void CTransientEditorDlg::OnOffsetSpin(int delta)
     // The arrows move the offset by whole acquisition points.
     TransientRunSettings moved = m_settings;
     double offset = 0;
-    if (TakeNumber(ControlAs<QLineEdit>(IDC_OFFSET), offset))
+    if (TakeNumber(ControlAs<QLineEdit>(IDC_OFFSET), -kAnyNumber, kAnyNumber, kNumberMessage, offset))
         moved.measurementOffset = offset;
     CTransientExecution::QuantizeMeasurementOffset(moved, SampleInterval());
     moved.measurementOffsetPoints = std::clamp(moved.measurementOffsetPoints - delta,
@@ -506,15 +481,22 @@ void CTransientEditorDlg::OnMeasureStepSpin(int delta)
     ApplyMeasurementBox();
 }
 
-// Typing the number of steps: text that is not yet a number waits for more.
+// Typing the number of steps: an empty field waits for more. A refused
+// number gives way to the count the list has (selected, so the next key
+// replaces it): the field never shows a count the list does not have.
 void CTransientEditorDlg::OnStepsEdited()
 {
-    const QString text = ControlAs<QLineEdit>(IDC_STEPS)->text().trimmed();
-    if (text.isEmpty())
+    QLineEdit* field = ControlAs<QLineEdit>(IDC_STEPS);
+    if (field->text().trimmed().isEmpty())
         return;
     int typed = 0;
-    if (!TakeInteger(ControlAs<QLineEdit>(IDC_STEPS), 1, kMaxSteps, typed))
+    if (!TakeInt(field, 1, kMaxSteps, typed)) {
+        m_showing = true;
+        field->setText(QString::number(m_list.GetStepCount()));
+        m_showing = false;
+        field->selectAll();
         return;
+    }
     ApplyStepCount(typed);
 }
 
@@ -545,6 +527,11 @@ int CTransientEditorDlg::SetStepValue(int row, TransientParam param, double valu
 {
     if (row < 0 || row >= m_stepCount || row >= m_list.GetStepCount())
         return 1;
+    // An infinite time or level cannot be sent (1e999 reads as infinity).
+    if (!std::isfinite(value)) {
+        ShowPrompt(MSG_NOT_A_FINITE_NUMBER, PromptIcon::Warning);
+        return 1;
+    }
     // Step 0 starts the list: it cannot start later.
     if (param == TransientParam::StartTime && row == 0 && value > 0)
         return 1;
@@ -560,6 +547,10 @@ int CTransientEditorDlg::SetStepText(int row, TransientParam param, const std::s
 {
     if (row < 0 || row >= m_stepCount || row >= m_list.GetStepCount())
         return 1;
+    if (param == TransientParam::Waveform && !IsValidWaveformName(text)) {
+        ShowPrompt(InvalidWaveformNameMessage(text), PromptIcon::Warning);
+        return 1;
+    }
     m_list.SetStepText(param, row, text);
     m_list.SetParamInList(param, true);
     m_changed = true;

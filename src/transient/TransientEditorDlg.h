@@ -78,6 +78,8 @@ public:
     static constexpr const char* MSG_STILL_RUNNING = // message 1035
         "A transient list is still running. If you close the Transient Editor now, you will have to use the RESET "
         "button to stop the transient list. \nDo you still want to close the Transient Editor?";
+    // A table cell that is not one finite number ("abc", "12abc", "1e999").
+    static constexpr const char* MSG_NOT_A_FINITE_NUMBER = "Please enter a finite number.";
     static constexpr const char* UNTITLED = "Output Transients (Untitled)";
 
     // A file dialog: save or open, with the present path proposed; an empty

@@ -103,8 +103,11 @@ void CTransientEditorDlg::ReadFile(const std::string& path)
     TransientEditorHeader header;
     try {
         CTransientListFile::FromBytes(bytes, header, m_list);
-    } catch (const ArchiveError&) {
-        ShowPrompt("Error: Unknown file format for file: " + path, PromptIcon::Error);
+    } catch (const ArchiveError& error) {
+        // A file that reads but holds values the editor cannot take says which.
+        const bool values = dynamic_cast<const TransientFileValueError*>(&error) != nullptr;
+        ShowPrompt("Error: Unknown file format for file: " + path + (values ? "\n" + std::string(error.what()) : ""),
+                   PromptIcon::Error);
         m_changed = false;
         OnNew();
         return;

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "instrument/AcPowerSource.h"
+#include "instrument/WaveformName.h"
 #include "io/IoStatus.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
@@ -80,6 +81,15 @@ std::string CTransientExecution::TtltCommand(const TransientRunSettings& setting
 void CTransientExecution::DownloadCommands(const TransientRunSettings& settings)
 {
     const int count = m_list.GetStepCount();
+    // The editor and the file reader check the names; a list built elsewhere
+    // must not carry a second command either. Checked before anything is sent.
+    if (m_list.IsParamInList(TransientParam::Waveform)) {
+        for (int i = 0; i < count; ++i) {
+            const std::string name = m_list.GetStep(i)->GetText(TransientParam::Waveform);
+            if (!IsValidWaveformName(name))
+                throw CAcSrcException(SRC_OUT_OF_LIMITS, InvalidWaveformNameMessage(name));
+        }
+    }
     for (const ListCommandNames& names : kListCommands) {
         const int code = static_cast<int>(names.param);
         if (m_list.IsParamInList(names.param)) {

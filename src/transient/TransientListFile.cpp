@@ -1,7 +1,73 @@
 #include "transient/TransientListFile.h"
 
-#include "platform/Archive.h"
+#include <cmath>
+
+#include "instrument/WaveformName.h"
+#include "platform/Format.h"
 #include "transient/TransientList.h"
+
+namespace {
+
+constexpr int32_t kMaxRepeatTimes = 200000000;
+
+void Refuse(const std::string& text) { throw TransientFileValueError(text); }
+
+std::string ValueName(TransientParam param)
+{
+    switch (param) {
+    case TransientParam::VoltageRampEnd: return "V Ramp End (s)";
+    case TransientParam::FrequencyRampEnd: return "Freq Ramp End (s)";
+    case TransientParam::DcOffsetRampEnd: return "DC Ramp End (s)";
+    default: return CTransientList::ParamTitle(param);
+    }
+}
+
+bool IsSlew(TransientParam param)
+{
+    return param == TransientParam::VoltageSlew || param == TransientParam::FrequencySlew ||
+           param == TransientParam::DcOffsetSlew;
+}
+
+bool MayBeNegative(TransientParam param)
+{
+    return param == TransientParam::Voltage || param == TransientParam::DcOffset || param == TransientParam::Phase ||
+           param == TransientParam::PeakCurrent;
+}
+
+void CheckStep(const CTransientListStep& step, int number)
+{
+    for (int code = 1; code < TRANSIENT_PARAM_COUNT; ++code) {
+        const auto param = static_cast<TransientParam>(code);
+        if (param == TransientParam::Waveform)
+            continue;
+        const double value = step.GetValue(param);
+        const std::string what = Format("step %d: %s is %g", number, ValueName(param).c_str(), value);
+        if (std::isnan(value) || (!std::isfinite(value) && !IsSlew(param)))
+            Refuse(what + ", which is not a finite number");
+        if (value < 0 && !MayBeNegative(param))
+            Refuse(what + ", which is below 0");
+    }
+    const std::string name = step.GetText(TransientParam::Waveform);
+    if (!name.empty() && !IsValidWaveformName(name))
+        Refuse("the file names waveform \"" + name + "\" which is not a valid waveform name");
+}
+
+// The values the editor and the source can take; see the header.
+void CheckValues(const TransientEditorHeader& header, const CTransientList& list)
+{
+    if (header.executionMode < 0 || header.executionMode > 2)
+        Refuse(Format("the execution mode is %d; it must be 0 to 2", header.executionMode));
+    if (header.repeatTimes < 1 || header.repeatTimes > kMaxRepeatTimes)
+        Refuse(Format("the repeat count is %d; it must be 1 to %d", header.repeatTimes, kMaxRepeatTimes));
+    if (list.GetRepeatCount() < 1)
+        Refuse(Format("the list's repeat count is %d; it must be 1 or more", list.GetRepeatCount()));
+    if (!std::isfinite(header.measurementOffset))
+        Refuse(Format("the measurement offset is %g s, which is not a finite number", header.measurementOffset));
+    for (int i = 0; i < list.GetStepCount(); ++i)
+        CheckStep(*list.GetStep(i), i + 1);
+}
+
+} // namespace
 
 std::vector<uint8_t> CTransientListFile::ToBytes(const TransientEditorHeader& header, const CTransientList& list)
 {
@@ -48,8 +114,10 @@ void CTransientListFile::FromBytes(const uint8_t* data, size_t size, TransientEd
         value = archive.ReadInt32();
     read.stepCount = archive.ReadInt32();
 
-    // The list reads all or nothing, and nothing after it can fail.
-    list.Serialize(archive);
+    CTransientList readList = list;
+    readList.Serialize(archive);
+    CheckValues(read, readList);
+    list = std::move(readList);
     header = read;
 }
 

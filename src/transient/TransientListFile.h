@@ -14,7 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/Archive.h"
+
 class CTransientList;
+
+class TransientFileValueError : public ArchiveError {
+public:
+    using ArchiveError::ArchiveError;
+};
 
 // The editor's fields at the start of the file, in file order. The defaults
 // are those of a new editor.

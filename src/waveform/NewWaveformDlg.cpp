@@ -8,6 +8,7 @@
 
 #include "platform/Format.h"
 #include "platform/Prompt.h"
+#include "ui/dialogs/DialogData.h"
 
 namespace {
 
@@ -69,15 +70,8 @@ void CNewWaveformDlg::accept()
 {
     const auto shape = static_cast<WaveShape>(m_shapes->currentIndex());
     if (const ParameterRange* range = RangeOf(shape)) {
-        const double value = TextToDouble(m_edit->text().toLatin1().toStdString());
-        if (!(value >= range->minimum && value <= range->maximum)) {
-            ShowPrompt(Format("Please enter a number between %.*g and %.*g.", 15, range->minimum, 15,
-                              range->maximum));
-            m_edit->setFocus();
-            m_edit->selectAll();
+        if (!TakeDouble(m_edit, range->minimum, range->maximum, m_parameter))
             return;
-        }
-        m_parameter = value;
     }
     m_shape = shape;
     QDialog::accept();

@@ -75,8 +75,13 @@ int StoreWaveform(CACPowerSource& source, const std::string& name, bool replace,
         if (source.DefineWaveform(name) != 0 || SourceRefusal(source, sourceText) != 0)
             return WAVE_STORE_DEFINE_FAILED;
     }
-    if (source.DownloadWaveform(name, points, count) != 0 || SourceRefusal(source, sourceText) != 0)
+    if (source.DownloadWaveform(name, points, count) != 0 || SourceRefusal(source, sourceText) != 0) {
+        // A name defined for these points is deleted again, so the source's
+        // catalogue is as before; the refusal's text is what the user sees.
+        if (!replace && source.DeleteWaveform(name) == 0)
+            SourceRefusal(source, nullptr);
         return WAVE_STORE_SEND_FAILED;
+    }
     CurrentClock().Sleep(WAVE_STORE_WAIT_MS);
     return WAVE_STORE_DONE;
 }

@@ -55,7 +55,8 @@ enum WaveformStoreResult : int {
 
 // Defines name (unless replacing) and sends the points as one "TRAC" command,
 // each point as ",%9.4g"; after success waits WAVE_STORE_WAIT_MS on the
-// clock. The name is used as given (cut it first). sourceText receives the
+// clock. When the source refuses the points of a name it has just defined,
+// the name is deleted again ("TRAC:DEL") and the error queue read. The name is used as given (cut it first). sourceText receives the
 // source's error text when it refused a command.
 int StoreWaveform(CACPowerSource& source, const std::string& name, bool replace, const double* points, int count,
                   std::string* sourceText = nullptr);

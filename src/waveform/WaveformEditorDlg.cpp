@@ -22,26 +22,19 @@
 #include "ui/controls/UpDownButton.h"
 #include "waveform/RandomSource.h"
 #include "waveform/WaveformConversion.h"
+#include "ui/dialogs/DialogData.h"
 #include "waveform/WaveformFile.h"
+#include "waveform/WaveformLimits.h"
 #include "waveform/WaveformShape.h"
 
 namespace {
 
 constexpr double kModifierStep = 0.1;
 constexpr int kModifierDigits = 1;
-constexpr double kMaxClip = 150;
-constexpr double kMaxScale = 200;
-constexpr double kMaxNoise = 100;
 constexpr int kLevelDigits = 3;
 constexpr int kPhaseDigits = 2;
 
 QString Shown(double value, int digits) { return QString::fromLatin1(Format("%8.*f", digits, value)); }
-
-// The framework's message for a typed number outside a field's range.
-void ShowRangeMessage(double minimum, double maximum)
-{
-    ShowPrompt(Format("Please enter a number between %.*g and %.*g.", 15, minimum, 15, maximum));
-}
 
 } // namespace
 
@@ -244,9 +237,9 @@ void CWaveformEditorDlg::BuildControls()
 
     // A typed modifier applies on Enter and when the field is left.
     const std::tuple<QLineEdit*, double, double*> typed[] = {
-        {m_clip, kMaxClip, &m_data.clipLevel},
-        {m_scale, kMaxScale, &m_data.scale},
-        {m_noise, kMaxNoise, &m_data.noise},
+        {m_clip, WAVE_MAX_CLIP, &m_data.clipLevel},
+        {m_scale, WAVE_MAX_SCALE, &m_data.scale},
+        {m_noise, WAVE_MAX_NOISE, &m_data.noise},
     };
     for (const auto& [edit, maximum, target] : typed) {
         connect(edit, &QLineEdit::editingFinished, this, [this, edit, maximum, target] {
@@ -292,12 +285,12 @@ void CWaveformEditorDlg::ShowControls()
 
 bool CWaveformEditorDlg::ReadModifier(QLineEdit* edit, double minimum, double maximum, double& target)
 {
-    const double value = TextToDouble(edit->text().toLatin1().toStdString());
-    if (!(value >= minimum && value <= maximum)) {
-        ShowRangeMessage(minimum, maximum);
+    double value = 0;
+    if (!TakeDouble(edit, minimum, maximum, value)) {
         // Nothing is applied: the field shows the value in force again.
         edit->setText(Shown(target, kModifierDigits));
         edit->setModified(false);
+        edit->selectAll();
         return false;
     }
     target = value;
@@ -315,12 +308,12 @@ void CWaveformEditorDlg::ChangeModifier(double& value, int delta, double minimum
     ApplyModifiers();
 }
 
-void CWaveformEditorDlg::OnClipSpin(int delta) { ChangeModifier(m_data.clipLevel, delta, 0, kMaxClip, m_clip); }
+void CWaveformEditorDlg::OnClipSpin(int delta) { ChangeModifier(m_data.clipLevel, delta, 0, WAVE_MAX_CLIP, m_clip); }
 
 // The spin lets the scale grow past 200 %; reading the field keeps it to 200.
 void CWaveformEditorDlg::OnScaleSpin(int delta) { ChangeModifier(m_data.scale, delta, 0, 1e300, m_scale); }
 
-void CWaveformEditorDlg::OnNoiseSpin(int delta) { ChangeModifier(m_data.noise, delta, 0, kMaxNoise, m_noise); }
+void CWaveformEditorDlg::OnNoiseSpin(int delta) { ChangeModifier(m_data.noise, delta, 0, WAVE_MAX_NOISE, m_noise); }
 
 void CWaveformEditorDlg::ApplyModifiers()
 {
@@ -450,9 +443,16 @@ void CWaveformEditorDlg::SetCursorIndex(int index)
 
 void CWaveformEditorDlg::ReadCursorEdit()
 {
-    const double typed = TextToDouble(m_sample->text().toLatin1().toStdString());
     const bool degrees = m_data.displayMode == WAVE_MODE_SAMPLES && m_xAxis == WaveXAxis::Degrees;
-    SetCursorIndex(TruncateToInt(degrees ? Len() * typed / 360 : typed));
+    const std::optional<double> typed = FieldNumber(m_sample);
+    if (!typed) {
+        // The cursor stays where it is.
+        RefuseField(m_sample, DoubleRangeMessage(0, degrees ? 360 : Len() - 1));
+        SetCursorIndex(m_chart.GetCursor());
+        m_sample->selectAll();
+        return;
+    }
+    SetCursorIndex(TruncateToInt(degrees ? Len() * *typed / 360 : *typed));
 }
 
 void CWaveformEditorDlg::OnCursorSpin(int delta)

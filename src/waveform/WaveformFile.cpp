@@ -1,8 +1,12 @@
 #include "waveform/WaveformFile.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/Archive.h"
 #include "platform/Format.h"
 #include "platform/Prompt.h"
+#include "waveform/WaveformLimits.h"
 #include "waveform/WaveformMessages.h"
 
 namespace {
@@ -11,6 +15,31 @@ void SetDetail(std::string* detail, const std::string& text)
 {
     if (detail)
         *detail = text;
+}
+
+bool InRange(double value, double maximum) { return value >= 0 && value <= maximum; }
+bool IsMode(int32_t mode) { return mode == WAVE_MODE_SAMPLES || mode == WAVE_MODE_HARMONICS; }
+
+template <size_t N>
+bool AllFinite(const std::array<double, N>& values)
+{
+    return std::all_of(values.begin(), values.end(), [](double value) { return std::isfinite(value); });
+}
+
+// "" when the editor can take the data set, else why not. Checked on the
+// whole set after reading, so values the file does not replace count too.
+std::string ValueProblem(const WaveformData& data)
+{
+    if (!InRange(data.scale, WAVE_MAX_SCALE) || !InRange(data.clipLevel, WAVE_MAX_CLIP) ||
+        !InRange(data.noise, WAVE_MAX_NOISE))
+        return Format("The file's scale %g %%, clip level %g %% and noise %g %% must lie within 0 to %g, 0 to %g "
+                      "and 0 to %g.",
+                      data.scale, data.clipLevel, data.noise, WAVE_MAX_SCALE, WAVE_MAX_CLIP, WAVE_MAX_NOISE);
+    if (!IsMode(data.editMode) || !IsMode(data.displayMode))
+        return Format("The file's edit mode %d and display mode %d must be 0 or 1.", data.editMode, data.displayMode);
+    if (!AllFinite(data.samples) || !AllFinite(data.amplitudes) || !AllFinite(data.phases))
+        return "The file holds values that are not finite numbers.";
+    return {};
 }
 
 } // namespace
@@ -65,6 +94,10 @@ int CWaveformFile::FromBytes(const uint8_t* bytes, size_t size, WaveformData& da
         for (int32_t n = 0; n < harmonicCount; ++n) {
             read.amplitudes[static_cast<size_t>(n)] = archive.ReadDouble();
             read.phases[static_cast<size_t>(n)] = archive.ReadDouble();
+        }
+        if (const std::string problem = ValueProblem(read); !problem.empty()) {
+            SetDetail(detail, problem);
+            return WAVE_MSG_INVALID_DATA;
         }
         data = std::move(read);
         if (counts)

@@ -17,6 +17,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import xml.etree.ElementTree as ElementTree
@@ -219,10 +220,30 @@ class Automation(unittest.TestCase):
             with self.subTest(io_type=io_type, length=len(name)):
                 self.assertEqual(self.open(io_type, name), result)
         self.open_emulated_source()
-        self.assert_dbus_error(lambda: self.open(0, "z" * 256), "org.freedesktop.DBus.Error.InvalidArgs",
-                               "The interface name has 256 characters; at most 255 are allowed.")
-        # The refused call left the open source alone.
+        # Arguments the I/O configuration dialog would refuse are refused at
+        # once, naming the argument, instead of hanging the caller on a box.
+        refusals = [  # IO type, interface name, address, timeout, message
+            (0, "z" * 256, 5, 5000, "The interface name has 256 characters; at most 255 are allowed."),
+            (0, "zqib7", 31, 5000, "The argument address is 31; it must be 0 to 30."),
+            (0, "zqib7", -1, 5000, "The argument address is -1; it must be 0 to 30."),
+            (0, "zqib7", 5, -1, "The argument timeoutMs is -1; it must be 0 to 64000."),
+            (0, "zqib7,9", 5, 5000,
+             'The argument interfaceName "zqib7,9" holds a character that an interface name cannot have.'),
+            (2, "/dev/ttyS0;*RST", 5, 5000,
+             'The argument interfaceName "/dev/ttyS0;*RST" holds a character that an interface name cannot have.'),
+            (4, "host name", 5, 5000,
+             'The argument interfaceName "host name" holds a character that an interface name cannot have.'),
+        ]
+        for io_type, name, address, timeout, message in refusals:
+            with self.subTest(name=name[:20], address=address, timeout=timeout):
+                _, sent = self.sent_after(lambda: self.assert_dbus_error(
+                    lambda: self.open(io_type, name, address, timeout), "org.freedesktop.DBus.Error.InvalidArgs",
+                    message))
+                self.assertEqual(sent, [])
+        # The refused calls left the open source alone.
         self.assertEqual(self.document.MeasureVoltCurr(timeout=CALL_TIMEOUT_S)[0], True)
+        # The LAN form "host/gpib0,5" keeps its comma.
+        self.assertEqual(self.open(4, "127.0.0.1/gpib0,5", 5, 1000), False)
 
     def test_voltage_array_from_the_emulated_source(self):
         self.open_emulated_source()
@@ -284,6 +305,40 @@ class Automation(unittest.TestCase):
                 self.properties.Set("Tarvone.View", "ResourceID", text)
                 self.assertEqual(self.properties.Get("Tarvone.View", "ResourceID"), text)
                 self.assertEqual(self.properties.GetAll("Tarvone.View"), {"ResourceID": text})
+
+    def test_setting_resource_id_emits_properties_changed(self):
+        # Line-buffered, so each signal's line arrives as it is printed; the
+        # timer ends a monitor that waits in vain.
+        monitor = subprocess.Popen(["stdbuf", "-oL", "gdbus", "monitor", "--session", "--dest", SERVICE,
+                                    "--object-path", "/View"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                   text=True)
+        watchdog = threading.Timer(CALL_TIMEOUT_S, monitor.kill)
+        watchdog.start()
+        try:
+            # The monitor subscribes once it knows the name's owner.
+            self.assertRegex(monitor.stdout.readline(), "^Monitoring signals")
+            self.assertRegex(monitor.stdout.readline(), "^The name Tarvone.Document is owned by ")
+            time.sleep(0.5)
+            self.properties.Set("Tarvone.View", "ResourceID", "Bench 7")
+            self.properties.Set("Tarvone.View", "ResourceID", "Bench 7")  # unchanged: no signal
+            self.properties.Set("Tarvone.View", "ResourceID", "")
+            lines = []
+            while len(lines) < 2:
+                line = monitor.stdout.readline()
+                if not line:
+                    break
+                if line.startswith("/View:"):  # the monitor also says who owns the name
+                    lines.append(line.strip())
+        finally:
+            watchdog.cancel()
+            monitor.kill()
+            monitor.wait()
+            monitor.stdout.close()
+        self.assertEqual(lines, [
+            "/View: org.freedesktop.DBus.Properties.PropertiesChanged ('Tarvone.View', {'ResourceID': <'Bench 7'>}, "
+            "@as [])",
+            "/View: org.freedesktop.DBus.Properties.PropertiesChanged ('Tarvone.View', {'ResourceID': <''>}, @as [])",
+        ])
 
     def test_second_start_hands_over_to_the_running_server(self):
         owner = bus_daemon().GetNameOwner(SERVICE)

@@ -60,7 +60,7 @@ TEST_F(FileCommands, ShowsATransientList)
     list.InitialState().SetValue(P::Voltage, 120);
     list.MaxLimits().SetValue(P::Voltage, 300);
     list.ResizeWithDefaults(2);
-    list.SetStepText(P::Waveform, 1, "CLIP\xB5");
+    list.SetStepText(P::Waveform, 1, "CLIP_1");
     list.SetRepeatCount(5);
     list.SetParamInList(P::Phase, false);
     TransientEditorHeader header;
@@ -83,10 +83,18 @@ TEST_F(FileCommands, ShowsATransientList)
     EXPECT_EQ(json["steps"][1]["startTime"], 0.1);
     EXPECT_EQ(json["steps"][1]["voltage"], 120);
     EXPECT_EQ(json["steps"][1]["voltageSlew"], 0);
-    EXPECT_EQ(json["steps"][1]["waveform"], "CLIP\xC2\xB5");
+    EXPECT_EQ(json["steps"][1]["waveform"], "CLIP_1");
     EXPECT_EQ(json["steps"][0].size(), 14u);
     EXPECT_EQ(json["listParams"][9], 0);
     EXPECT_EQ(json["repeatCount"], 5);
+
+    // A name no source takes makes the file no transient list.
+    list.SetStepText(P::Waveform, 1, "CLIP\xB5");
+    CTransientListFile::Write(path, header, list);
+    EXPECT_NE(Show(path), 0);
+    EXPECT_EQ(err.str(), "acsrc-cli: " + path +
+                             ": not a valid transient list: the file names waveform \"CLIP\xB5\" which is not a "
+                             "valid waveform name\n");
 }
 
 TEST_F(FileCommands, ShowsAWaveformWithEverySample)

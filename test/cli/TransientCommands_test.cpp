@@ -119,6 +119,29 @@ TEST(CliTransient, BadOperandsAndFiles)
     EXPECT_EQ(err.str().rfind("Cannot read transient list " + missing + ": ", 0), 0u) << err.str();
 }
 
+// A step whose waveform name carries a second command: the file is refused
+// when it is read, and nothing reaches the source (it used to turn the
+// output off and report success).
+TEST(CliTransient, FileNamingNoValidWaveformIsRefused)
+{
+    CTransientList list;
+    list.ResizeWithDefaults(2);
+    list.GetStep(0)->SetText(P::Waveform, "SINUSOID");
+    list.GetStep(1)->SetText(P::Waveform, "SINUSOID;:OUTP OFF");
+    list.SetParamInList(P::Waveform, true);
+    const std::string path = ::testing::TempDir() + "named.tls";
+    CTransientListFile::Write(path, TransientEditorHeader(), list);
+    for (const char* action : {"download", "run"}) {
+        SCOPED_TRACE(action);
+        const ShellResult result = RunShellCommand(std::string(ACSRC_CLI_PATH) + " --io sim --log transient " +
+                                                   action + " " + path + " 2>&1");
+        EXPECT_EQ(result.exitStatus, CLI_USAGE);
+        EXPECT_EQ(result.output, "Cannot read transient list " + path +
+                                     ": the file names waveform \"SINUSOID;:OUTP OFF\" which is not a valid "
+                                     "waveform name\n");
+    }
+}
+
 class CliTransientLive : public testing::Test {
 protected:
     std::string Cli(const std::string& arguments)

@@ -105,6 +105,32 @@ TEST_F(CliUploadSimulated, RefusedNamesAndFilesSendNothing)
               "Error, the file does not contain valid Waveform data.");
 }
 
+// A name outside the source's syntax is a usage error that names it; nothing
+// reaches the source (the emulator reset on "X;*RST").
+TEST_F(CliUploadSimulated, NamesThatAreNoWaveformNamesExitTwoAndSendNothing)
+{
+    const std::string rule = "\" is not a valid waveform name (a letter, then letters, digits or underscores, at most "
+                             "12 characters).\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"delete-waveform", "X;*RST"}, "\"X;*RST" + rule},
+        {{"delete-waveform", "ABCDEFGHIJKLM"}, "\"ABCDEFGHIJKLM" + rule},
+        {{"delete-waveform", ""}, "\"" + rule},
+        {{"set", "shape", "SINUSOID;:OUTP OFF"}, "set shape: \"SINUSOID;:OUTP OFF" + rule},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        std::vector<std::string> args{"--io", "sim", "--log"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CliRun run = RunTool(args);
+        EXPECT_EQ(run.exit, CLI_USAGE);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
 // acsrc-emu on a pseudo-terminal behind COM1.
 class CliUploadEmulated : public testing::Test {
 protected:

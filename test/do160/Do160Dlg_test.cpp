@@ -238,6 +238,8 @@ TEST_F(Do160Dialog, OptionsCheckTheirFieldsInOrder)
         {"dcPercent", "100.5", "Please enter a number between      0.1 and    100.0 for DC power Percent"},
         {"acMinPower", "-1", "Please enter a number between      0.0 and   3938.9 for AC Minium Power"}, // 300 V x 13.13 A
         {"dcMinPower", "4250", "Please enter a number between      0.0 and   4249.9 for DC Minium Power"},
+        {"acMinPower", "abc", "Please enter a number between      0.0 and   3938.9 for AC Minium Power"},
+        {"dcPercent", "12abc", "Please enter a number between      0.1 and    100.0 for DC power Percent"},
         {"dcMinPower", "4249.9", nullptr},
         {"acPercent", "12.34", nullptr},
     };

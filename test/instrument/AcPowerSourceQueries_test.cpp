@@ -153,6 +153,11 @@ TEST_F(AcPowerSourceQueries, WaveformCatalog)
     m_fake.QueueReply("\"SINUSOID\",\"W2\"\r\n");
     EXPECT_EQ(m_source.RefreshWaveformList(), 0);
     EXPECT_EQ(m_source.GetWaveformNames(), (std::vector<std::string>{"SINUSOID", "W2"}));
+    // Names the source's syntax does not allow are left out: the list feeds
+    // commands ("Func NAME", "LIST:SHAP").
+    m_fake.QueueReply("\"SINUSOID\",\"SIN;*RST\",\"MY_WAVE\",\"9LIVES\",\"THIRTEENCHARS\",\"W3\"\n");
+    EXPECT_EQ(m_source.RefreshWaveformList(), 0);
+    EXPECT_EQ(m_source.GetWaveformNames(), (std::vector<std::string>{"SINUSOID", "MY_WAVE", "W3"}));
 
     m_fake.FailNext("iread", 15, "Timeout");
     std::vector<std::string> names{"old"};

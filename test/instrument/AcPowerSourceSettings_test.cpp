@@ -66,6 +66,17 @@ TEST_F(AcPowerSourceSettings, EverySetterSendsItsCommandWithEnd)
         {"fm state", [](auto& s) { return s.SetFmState(1.9); }, "Sour:FM 1", 0},
         {"define", [](auto& s) { return s.DefineWaveform("W1"); }, "TRAC:DEF W1", 0},
         {"delete", [](auto& s) { return s.DeleteWaveform("W1"); }, "TRAC:DEL W1", 0},
+        {"define underscore", [](auto& s) { return s.DefineWaveform("MY_WAVE_12"); }, "TRAC:DEF MY_WAVE_12", 0},
+        // A name outside the source's syntax never reaches it: no second
+        // command after a ';', nothing longer than 12 characters.
+        {"define ;", [](auto& s) { return s.DefineWaveform("X;*RST"); }, nullptr, SRC_OUT_OF_LIMITS},
+        {"define 13", [](auto& s) { return s.DefineWaveform("ABCDEFGHIJKLM"); }, nullptr, SRC_OUT_OF_LIMITS},
+        {"delete ;", [](auto& s) { return s.DeleteWaveform("X;*RST"); }, nullptr, SRC_OUT_OF_LIMITS},
+        {"delete blank", [](auto& s) { return s.DeleteWaveform("W 1"); }, nullptr, SRC_OUT_OF_LIMITS},
+        {"data ;", [](auto& s) { const double p = 0; return s.DownloadWaveform("W;OUTP 0", &p, 1); }, nullptr,
+         SRC_OUT_OF_LIMITS},
+        {"shape ;", [](auto& s) { return s.SetShape("SINUSOID;:OUTP OFF"); }, nullptr, SRC_OUT_OF_LIMITS},
+        {"shape empty", [](auto& s) { return s.SetShape(""); }, nullptr, SRC_OUT_OF_LIMITS},
         {"output on", [](auto& s) { s.SetOutputState(true); return 0; }, "OUTP:STAT 1", 0},
         {"save", [](auto& s) { return s.Save(3); }, "*SAV 3", 0},
         {"recall", [](auto& s) { return s.Recall(0); }, "*RCL 0", 0},

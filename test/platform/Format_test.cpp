@@ -1,7 +1,9 @@
+#include "platform/FieldNumber.h"
 #include "platform/Format.h"
 #include "platform/Text.h"
 
 #include <clocale>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -65,6 +67,26 @@ TEST(TextToNumber, LeadingNumberRestIgnored)
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(TextToDouble(c.text), c.asDouble) << c.text;
         EXPECT_EQ(TextToInt(c.text), c.asInt) << c.text;
+    }
+}
+
+// Typed numbers: one finite number or nothing, never a prefix or 0.
+TEST(Format, FieldNumbersTakeTheWholeTextOnly)
+{
+    struct Case {
+        const char* text;
+        std::optional<double> number;
+        std::optional<int> integer;
+    };
+    const Case cases[] = {
+        {"12", 12, 12},        {" -3.5 ", -3.5, std::nullopt}, {"1e3", 1000, std::nullopt},
+        {"abc", {}, {}},       {"12abc", {}, {}},              {"", {}, {}},
+        {"  ", {}, {}},        {"1e999", {}, {}},              {"inf", {}, {}},
+        {"nan", {}, {}},       {"12 3", {}, {}},               {"99999999999", 99999999999.0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParseFieldNumber(c.text), c.number) << '"' << c.text << '"';
+        EXPECT_EQ(ParseFieldInteger(c.text), c.integer) << '"' << c.text << '"';
     }
 }
 

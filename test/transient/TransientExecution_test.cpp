@@ -183,6 +183,21 @@ TEST_F(SimulatedDownload, NonFiniteValuesGoOutAsInfinity)
     EXPECT_EQ(log.Sent().front(), "LIST:DWEL      0.1,  9.9e+37,  9.9e+37");
 }
 
+// A list built in memory (not through the editor or a file) with a name
+// that carries a second command: refused before anything is sent.
+TEST_F(SimulatedDownload, WaveformNameOutsideTheSyntaxSendsNothing)
+{
+    for (int i = 0; i < list.GetStepCount(); ++i)
+        list.GetStep(i)->SetText(P::Waveform, i == 1 ? "SINUSOID;:OUTP OFF" : "SINUSOID");
+    list.SetParamInList(P::Waveform, true);
+    EXPECT_EQ(run.DownloadList(MeasureAt(2)), SRC_OUT_OF_LIMITS);
+    EXPECT_TRUE(log.Sent().empty());
+    EXPECT_EQ(prompt.Texts(),
+              std::vector<std::string>{std::string(CTransientExecution::BUILD_ERROR_PREFIX) +
+                                       " \"SINUSOID;:OUTP OFF\" is not a valid waveform name (a letter, then "
+                                       "letters, digits or underscores, at most 12 characters)."});
+}
+
 TEST_F(SimulatedDownload, NothingProgrammedWritesNothing)
 {
     for (int code = 2; code <= 11; ++code)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -168,10 +169,17 @@ TEST(TransientListFile, LongWaveformNameUsesTheSixteenBitLengthForm)
     EXPECT_EQ(written[namePosition + 2], 0x01);
     EXPECT_EQ(std::string(written.begin() + namePosition + 3, written.begin() + namePosition + 303), name);
 
+    // No source takes such a name: reading refuses it.
     TransientEditorHeader header;
     CTransientList list;
-    CTransientListFile::FromBytes(written, header, list);
-    EXPECT_EQ(list.GetStep(1)->GetText(P::Waveform), name);
+    try {
+        CTransientListFile::FromBytes(written, header, list);
+        FAIL() << "accepted";
+    } catch (const TransientFileValueError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "the file names waveform \"" + name + "\" which is not a valid waveform name");
+    }
+    EXPECT_EQ(list.GetStepCount(), 0);
 }
 
 TEST(TransientListFile, FewerFlagsReplaceOnlyTheFirstOnes)
@@ -200,11 +208,21 @@ struct Refusal {
 
 void Put16(std::vector<uint8_t>& bytes, size_t at, uint16_t value) { std::memcpy(bytes.data() + at, &value, 2); }
 void Put32(std::vector<uint8_t>& bytes, size_t at, int32_t value) { std::memcpy(bytes.data() + at, &value, 4); }
+void PutDouble(std::vector<uint8_t>& bytes, size_t at, double value) { std::memcpy(bytes.data() + at, &value, 8); }
+
+// Header fields: two int32, nine doubles, then the int32 fields.
+constexpr size_t kRepeatTimes = 84;
+constexpr size_t kOffset = 92;
+constexpr size_t kMode = 100;
 
 constexpr size_t kListStart = 176;
 constexpr size_t kFirstRecord = kListStart + 2;
 constexpr size_t kSecondRecord = kFirstRecord + 24 + 113;
 constexpr size_t kFlagCount = kSecondRecord + 2 + 110;
+// The first step's numbers after its class record: peak current, dc offset,
+// duration, frequency slew, phase, frequency, voltage, ...
+constexpr size_t kFirstValues = kFirstRecord + 24;
+constexpr size_t kSecondName = kSecondRecord + 2 + 9 * 8;
 
 class TransientListFileRefusal : public testing::TestWithParam<Refusal> {};
 
@@ -251,7 +269,32 @@ INSTANTIATE_TEST_SUITE_P(
                 "The step count 2147483647 at byte 176 is larger than the file can hold."},
         Refusal{"NoRepeatCount", [](auto& b) { b.resize(b.size() - 1); },
                 "Unexpected end of file reading a 32-bit value at byte 495."},
-        Refusal{"Empty", [](auto& b) { b.clear(); }, "Unexpected end of file reading a 32-bit value at byte 0."}),
+        Refusal{"Empty", [](auto& b) { b.clear(); }, "Unexpected end of file reading a 32-bit value at byte 0."},
+        // Files that read but hold values the editor cannot take.
+        Refusal{"WaveformNameWithACommand", [](auto& b) { b[kSecondName + 3] = ';'; },
+                "the file names waveform \"US;R1\" which is not a valid waveform name"},
+        Refusal{"InfiniteDuration", [](auto& b) { PutDouble(b, kFirstValues + 16, HUGE_VAL); },
+                "step 1: Step Duration (s) is inf, which is not a finite number"},
+        Refusal{"NegativeDuration", [](auto& b) { PutDouble(b, kFirstValues + 16, -1); },
+                "step 1: Step Duration (s) is -1, which is below 0"},
+        Refusal{"NegativeSlew", [](auto& b) { PutDouble(b, kFirstValues + 24, -5); },
+                "step 1: Freq Slew (Hz/s) is -5, which is below 0"},
+        Refusal{"NaNSlew", [](auto& b) { PutDouble(b, kFirstValues + 24, std::nan("")); },
+                "step 1: Freq Slew (Hz/s) is nan, which is not a finite number"},
+        Refusal{"NaNVoltage", [](auto& b) { PutDouble(b, kFirstValues + 48, std::nan("")); },
+                "step 1: Volts (V) is nan, which is not a finite number"},
+        Refusal{"InfinitePhase", [](auto& b) { PutDouble(b, kFirstValues + 32, -HUGE_VAL); },
+                "step 1: Phase (deg) is -inf, which is not a finite number"},
+        Refusal{"RepeatCountZero", [](auto& b) { Put32(b, kRepeatTimes, 0); },
+                "the repeat count is 0; it must be 1 to 200000000"},
+        Refusal{"RepeatCountNegative", [](auto& b) { Put32(b, kRepeatTimes, -4); },
+                "the repeat count is -4; it must be 1 to 200000000"},
+        Refusal{"ListRepeatCountZero", [](auto& b) { Put32(b, b.size() - 4, 0); },
+                "the list's repeat count is 0; it must be 1 or more"},
+        Refusal{"ModeThree", [](auto& b) { Put32(b, kMode, 3); }, "the execution mode is 3; it must be 0 to 2"},
+        Refusal{"ModeNegative", [](auto& b) { Put32(b, kMode, -1); }, "the execution mode is -1; it must be 0 to 2"},
+        Refusal{"InfiniteOffset", [](auto& b) { PutDouble(b, kOffset, HUGE_VAL); },
+                "the measurement offset is inf s, which is not a finite number"}),
     [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 TEST(TransientListFile, EveryTruncationIsRefusedWithoutChanges)

@@ -69,6 +69,25 @@ TEST_F(OutputControl, CloseSendsTheTypedSlewAndAnOutOfRangeSlewIsRefusedButTheDi
     }
 }
 
+// Text that is not a number is no slew of 0: refused with the range
+// message, the field selected, nothing sent.
+TEST_F(OutputControl, TextThatIsNotANumberIsRefused)
+{
+    EmulatedSourceDocument emulated("zqib7,5=5203B");
+    for (const char* typed : {"abc", "12abc"}) {
+        SCOPED_TRACE(typed);
+        COutputControlDlg dialog(*emulated.doc);
+        dialog.show();
+        m_log.Clear();
+        m_prompt.Clear();
+        Type(dialog.VoltageSlewEdit(), typed);
+        QTest::keyClick(dialog.VoltageSlewEdit(), Qt::Key_Return);
+        EXPECT_TRUE(Commands().empty());
+        EXPECT_EQ(m_prompt.Texts(), std::vector<std::string>{"Please enter a number between 0 and 9.9e+37."});
+        EXPECT_EQ(dialog.VoltageSlewEdit()->selectedText().toStdString(), typed);
+    }
+}
+
 TEST_F(OutputControl, EnterAppliesAndStaysOpen)
 {
     EmulatedSourceDocument emulated("zqib7,5=5203B");

@@ -94,10 +94,10 @@ TEST_F(OutputPanel, EveryFieldIsSentWithItsCommand)
         const char* command;
         double CACsrcView::PanelValues::*stored;
     } cases[] = {
-        {IDC_VOLTAGE, "abc", "volt     0.000", &CACsrcView::PanelValues::voltage},
+        {IDC_VOLTAGE, "0", "volt     0.000", &CACsrcView::PanelValues::voltage},
         {IDC_DC_OFFSET, "-12.3456", "volt:offset   -12.346", &CACsrcView::PanelValues::dcOffset},
         {IDC_FREQUENCY, "400", "freq   400.000", &CACsrcView::PanelValues::frequency},
-        {IDC_CURRENT, " 5.5A", "curr:lev     5.500", &CACsrcView::PanelValues::currentLimit},
+        {IDC_CURRENT, " 5.5 ", "curr:lev     5.500", &CACsrcView::PanelValues::currentLimit},
         {IDC_PEAK_CURRENT, "80", "curr:peak    80.000", &CACsrcView::PanelValues::peakCurrent},
     };
     ConnectAndClear();
@@ -193,8 +193,8 @@ TEST_F(OutputPanel, UserLimitViolationShowsItsMessageAndSendsNothing)
          "The value -500 is not within the user defined limits. Please enter a value between -425 and 425"},
         {IDC_FREQUENCY, "6000",
          "The value 6000 is not within the user defined limits. Please enter a value between 0 and 5000"},
-        {IDC_VOLTAGE, "nan",
-         "The value nan is not within the user defined limits. Please enter a value between 0 and 300"},
+        // Not a number at all: the field's range message instead.
+        {IDC_VOLTAGE, "nan", "Please enter a number between    0.000 and  300.000 for voltage"},
     };
     ConnectAndClear();
     for (const auto& c : cases) {
@@ -226,6 +226,10 @@ TEST_F(OutputPanel, RatingViolationShowsTheRangeMessage)
         {IDC_CURRENT, "20", "Please enter a number between    0.000 and   13.130 for RMS current"},
         {IDC_PEAK_CURRENT, "80.5", "Please enter a number between    0.000 and   80.000 for peak current"},
         {IDC_VOLTAGE, "350", "Please enter a number between    0.000 and  300.000 for voltage"},
+        // Text that is not a number: the field's range message, never 0.
+        {IDC_VOLTAGE, "abc", "Please enter a number between    0.000 and  300.000 for voltage"},
+        {IDC_FREQUENCY, "12abc", "Please enter a number between   16.000 and 1000.000 for frequency"},
+        {IDC_CURRENT, "1e999", "Please enter a number between    0.000 and   13.130 for RMS current"},
     };
     m_settings.userVoltageMax = 400;
     ConnectAndClear();
@@ -238,6 +242,7 @@ TEST_F(OutputPanel, RatingViolationShowsTheRangeMessage)
         EXPECT_EQ(ShownTexts(), (std::vector<std::string>{c.message}));
         EXPECT_TRUE(Sent().empty());
         EXPECT_TRUE(Edit(c.id)->hasFocus());
+        EXPECT_EQ(Edit(c.id)->selectedText().toStdString(), c.typed);
         EXPECT_NE(m_view->PendingEdits(), 0);
     }
     EXPECT_DOUBLE_EQ(m_view->Values().frequency, 60);
@@ -508,6 +513,8 @@ TEST_F(OutputPanel, ClipDialogSendsTheLevelOrTheThd)
         {true, "4.5", {}, {"Func:Csin?", "Func:Csin 4.5 THD", "Func CSINUSOID", "SYST:ERR?"}},
         {true, "50", {"Please enter a number between 0 and 43."}, {"Func:Csin?", "FUNC?"}},
         {false, "101", {"Please enter a number between 0 and 100."}, {"Func:Csin?", "FUNC?"}},
+        {false, "abc", {"Please enter a number between 0 and 100."}, {"Func:Csin?", "FUNC?"}},
+        {true, "12abc", {"Please enter a number between 0 and 43."}, {"Func:Csin?", "FUNC?"}},
     };
     ConnectAndClear();
     for (const auto& c : cases) {

@@ -201,6 +201,16 @@ TEST_F(SourceDialogs, FmShowsTheSourcesRefusalOnceAndTransferFailuresWithTheirCo
     EXPECT_EQ(m_prompt.Texts(), std::vector<std::string>{"Please enter a number between 0 and 1000."});
     EXPECT_TRUE(Commands().empty());
     EXPECT_TRUE(dialog.isVisible());
+    // Text that is not a number: the same message, the field selected, no
+    // deviation of 0 sent.
+    for (const char* typed : {"abc", "12abc"}) {
+        m_prompt.Clear();
+        dialog.DeviationEdit()->setText(QString::fromLatin1(typed));
+        QTest::keyClick(dialog.DeviationEdit(), Qt::Key_Return);
+        EXPECT_EQ(m_prompt.Texts(), std::vector<std::string>{"Please enter a number between 0 and 1000."}) << typed;
+        EXPECT_EQ(dialog.DeviationEdit()->selectedText().toStdString(), typed);
+        EXPECT_TRUE(Commands().empty()) << typed;
+    }
 
     // Without the source every change reports the failed transfer.
     emulated.Unplug();

@@ -18,6 +18,8 @@
 #include <fstream>
 #include <limits>
 
+#include <functional>
+
 #include "GuiTestApplication.h"
 #include "RecordingCommandLog.h"
 #include "ScopedWorkingDirectory.h"
@@ -30,6 +32,7 @@
 #include "instrument/AcPowerSourceSimulator.h"
 #include "platform/Clock.h"
 #include "transient/TransientEditorDlg.h"
+#include "transient/TransientListFile.h"
 #include "transient/TransientTableDlg.h"
 #include "ui/controls/UpDownButton.h"
 #include "ui/grid/ProfileGridWnd.h"
@@ -209,6 +212,62 @@ TEST_F(TransientEditorTest, TypedStepCountNeverRemovesTheMeasurementStep)
     emit Edit(Editor::IDC_STEPS)->textEdited("101");
     EXPECT_EQ(prompt.Texts().back(), "Please enter an integer between 1 and 100.");
     EXPECT_EQ(editor->List().GetStepCount(), 4);
+}
+
+// Typing 999: the list stops at 99 steps, and the field shows 99 again
+// (selected, so the next key replaces it) instead of the refused number.
+TEST_F(TransientEditorTest, RefusedStepCountGivesWayToTheListsCount)
+{
+    Open();
+    Type(Editor::IDC_STEPS, "999");
+    EXPECT_EQ(prompt.Texts(), std::vector<std::string>{"Please enter an integer between 1 and 100."});
+    EXPECT_EQ(editor->List().GetStepCount(), 99);
+    EXPECT_EQ(Edit(Editor::IDC_STEPS)->text(), "99");
+    EXPECT_EQ(Edit(Editor::IDC_STEPS)->selectedText(), "99");
+    QTest::keyClicks(Edit(Editor::IDC_STEPS), "x");
+    EXPECT_EQ(prompt.Texts().size(), 2u);
+    EXPECT_EQ(editor->List().GetStepCount(), 99);
+    EXPECT_EQ(Edit(Editor::IDC_STEPS)->text(), "99");
+    // Enter with a repeat count that is not a whole number: refused too.
+    Edit(Editor::IDC_TIMES)->setText("12abc"); // enabled for "Repeat" only
+    QTest::keyClick(editor.get(), Qt::Key_Return);
+    EXPECT_EQ(prompt.Texts().back(), "Please enter an integer between 1 and 200000000.");
+    EXPECT_EQ(Edit(Editor::IDC_TIMES)->selectedText(), "12abc");
+    EXPECT_EQ(editor->RunSettings().repeatTimes, 1);
+}
+
+// A file that reads but holds what the editor cannot take is refused with
+// the reason, and the editor starts a new list.
+TEST_F(TransientEditorTest, FilesWithValuesTheEditorCannotTakeAreRefused)
+{
+    Open();
+    const struct {
+        const char* file;
+        std::function<void(CTransientList&)> spoil;
+        const char* reason;
+    } cases[] = {
+        {"named.tls", [](CTransientList& l) { l.GetStep(1)->SetText(P::Waveform, "SINUSOID;:OUTP OFF"); },
+         "the file names waveform \"SINUSOID;:OUTP OFF\" which is not a valid waveform name"},
+        {"endless.tls",
+         [](CTransientList& l) { l.GetStep(0)->SetValue(P::Duration, std::numeric_limits<double>::infinity()); },
+         "step 1: Step Duration (s) is inf, which is not a finite number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        CTransientList list;
+        list.ResizeWithDefaults(2);
+        list.GetStep(0)->SetText(P::Waveform, "SINUSOID");
+        list.GetStep(1)->SetText(P::Waveform, "SINUSOID");
+        c.spoil(list);
+        chosen = Path(c.file);
+        CTransientListFile::Write(chosen.toStdString(), TransientEditorHeader(), list);
+        SetVolts({90});
+        prompt.Clear();
+        editor->OnOpen();
+        EXPECT_EQ(prompt.Texts(), std::vector<std::string>{"Error: Unknown file format for file: " +
+                                                           chosen.toStdString() + "\n" + c.reason});
+        EXPECT_EQ(Column(P::Voltage), (std::vector<double>{120, 120, 120}));
+    }
 }
 
 TEST_F(TransientEditorTest, InsertStepAfterSelectingStepTwoOfThree)
@@ -391,13 +450,37 @@ TEST_F(TransientEditorTest, TableShowsTheListAndStoresEdits)
     EXPECT_EQ(changed[0][0].toModelIndex(), model.index(0, 0));
     EXPECT_EQ(changed[0][1].toModelIndex(), model.index(2, 1));
     // Other columns redraw their row from the edited column on.
-    EXPECT_TRUE(model.setData(model.index(1, 2), "100 V", Qt::EditRole)); // the leading number counts
+    EXPECT_TRUE(model.setData(model.index(1, 2), " 100 ", Qt::EditRole));
     EXPECT_EQ(changed[1][0].toModelIndex(), model.index(1, 2));
     EXPECT_EQ(changed[1][1].toModelIndex(), model.index(1, 10));
     EXPECT_EQ(editor->List().GetStep(1)->GetValue(P::Voltage), 100);
     EXPECT_TRUE(editor->List().IsParamInList(P::Voltage));
-    EXPECT_TRUE(model.setData(model.index(2, 2), "abc", Qt::EditRole)); // no number: 0
-    EXPECT_EQ(editor->List().GetStep(2)->GetValue(P::Voltage), 0);
+    // A cell takes one finite number: no prefix, no 0 for text, no infinite
+    // time (1e999 reads as infinity).
+    const struct {
+        int column;
+        const char* typed;
+    } refused[] = {{2, "abc"}, {2, "100 V"}, {2, ""}, {1, "1e999"}, {1, "inf"}, {4, "nan"}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.typed);
+        prompt.Clear();
+        EXPECT_FALSE(model.setData(model.index(2, r.column), r.typed, Qt::EditRole));
+        EXPECT_EQ(prompt.Texts(), std::vector<std::string>{"Please enter a finite number."});
+    }
+    EXPECT_EQ(editor->List().GetStep(2)->GetValue(P::Voltage), 120);
+    EXPECT_EQ(editor->List().GetStep(2)->GetValue(P::Duration), 0.1);
+    EXPECT_FALSE(editor->List().IsParamInList(P::Frequency));
+    // A waveform name outside the source's syntax is refused with a message.
+    for (const char* name : {"SINUSOID;:OUTP OFF", "ABCDEFGHIJKLM", "9LIVES", ""}) {
+        SCOPED_TRACE(name);
+        prompt.Clear();
+        EXPECT_FALSE(model.setData(model.index(1, 10), name, Qt::EditRole));
+        EXPECT_EQ(prompt.Texts(),
+                  std::vector<std::string>{"\"" + std::string(name) +
+                                           "\" is not a valid waveform name (a letter, then letters, digits or "
+                                           "underscores, at most 12 characters)."});
+    }
+    EXPECT_FALSE(editor->List().IsParamInList(P::Waveform));
     // Step 1 cannot start later than the list.
     EXPECT_FALSE(model.setData(model.index(0, 0), "0.2", Qt::EditRole));
     EXPECT_EQ(editor->List().GetStep(0)->GetValue(P::StartTime), 0);

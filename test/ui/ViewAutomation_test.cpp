@@ -2,6 +2,7 @@
 // automation Open, against an emulated source behind the fake GPIB library.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QSignalSpy>
 #include <cstring>
 #include <functional>
@@ -9,6 +10,8 @@
 #include "GuiTestApplication.h"
 #include "RecordingCommandLog.h"
 #include "ScriptedPrompt.h"
+#include "app/AutomationCallGate.h"
+#include "app/DocumentAdaptor.h"
 #include "app/InstrumentFactory.h"
 #include "app/KestrixDoc.h"
 #include "platform/Clock.h"
@@ -100,6 +103,35 @@ TEST_F(ViewAutomation, FailuresAreShownWithTheirContextAndGiveANeutralResult)
     m_prompt.QueueAnswer(PromptAnswer::Yes);
     EXPECT_EQ(m_view.MeasureVoltage(), 0.0);
     EXPECT_EQ(asked.count(), 1);
+}
+
+// While the user has a modal window open (the I/O configuration, say), an
+// automation call is refused instead of replacing the source underneath it.
+TEST_F(ViewAutomation, CallGateRefusesWhileAModalWindowIsOpen)
+{
+    CAutomationCallGate gate;
+    CDocumentAdaptor adaptor(m_doc, gate);
+    EXPECT_FALSE(gate.IsBusy());
+    {
+        QDialog dialog(&m_view);
+        dialog.setModal(true);
+        dialog.show();
+        ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+        EXPECT_TRUE(gate.IsBusy());
+        EXPECT_STREQ(gate.BusyText(),
+                     "The program's user has a dialog window open; try the call again when it is closed.");
+        const CACPowerSource* before = &m_doc.Instrument();
+        RecordingCommandLog log;
+        EXPECT_FALSE(adaptor.Open(VendorGpib, QStringLiteral("zqib7"), 5, 5000));
+        EXPECT_EQ(&m_doc.Instrument(), before);
+        EXPECT_TRUE(log.Sent().empty());
+        // A call in progress says so, whatever else is open.
+        CAutomationCallGate::Call call(gate);
+        EXPECT_STREQ(gate.BusyText(),
+                     "Another automation call is still running: the program waits for its user to answer a message.");
+    }
+    EXPECT_FALSE(gate.IsBusy());
+    EXPECT_TRUE(adaptor.Open(VendorGpib, QStringLiteral("zqib7"), 5, 5000));
 }
 
 TEST_F(ViewAutomation, ArraysDeliverAtMostTheSamplesAsked)

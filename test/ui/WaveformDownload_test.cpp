@@ -300,6 +300,32 @@ TEST_F(WaveformDownload, RefusedDefineEndsWithMinusTwoAndTheListStays)
     EXPECT_TRUE(m_clock.Sleeps().empty());
 }
 
+// Points the source refuses after the name was defined: the name is deleted
+// again, so the source's catalogue is as before.
+TEST_F(WaveformDownload, RefusedDataDeletesTheNameJustDefined)
+{
+    const std::string before = Catalogue();
+    const struct {
+        const char* name;
+        double point;
+    } cases[] = {{"BIG", 1e31}, {"SNAN", std::nan("")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_points[5] = c.point;
+        auto dialog = Open();
+        QTest::keyClicks(dialog->NameEdit(), c.name);
+        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+        EXPECT_EQ(dialog->result(), -3);
+        const std::string define = std::string("TRAC:DEF ") + c.name;
+        const std::string remove = std::string("TRAC:DEL ") + c.name;
+        // The queue is read until it is empty: twice after the refusal.
+        EXPECT_EQ(m_log.Sent(), (std::vector<std::string>{define, "SYST:ERR?", DataCommand(c.name, m_points),
+                                                          "SYST:ERR?", "SYST:ERR?", remove, "SYST:ERR?"}));
+        EXPECT_EQ(Catalogue(), before);
+    }
+    EXPECT_TRUE(m_clock.Sleeps().empty());
+}
+
 // The editor's Download...: the displayed samples go out, the result is
 // reported, and the harmonics display comes back.
 TEST_F(WaveformDownload, EditorReportsTheResultAndKeepsItsDisplay)

@@ -179,6 +179,9 @@ TEST_F(WaveformEditor, TypedValuesOutOfRangeAreRefusedAndNothingApplied)
         {m_editor->ScaleEdit(), "200.5", "Please enter a number between 0 and 200.", "   100.0"},
         {m_editor->NoiseEdit(), "-1", "Please enter a number between 0 and 100.", "     0.0"},
         {m_editor->NoiseEdit(), "nan", "Please enter a number between 0 and 100.", "     0.0"},
+        // Text that is not a number is refused like a number out of range.
+        {m_editor->ScaleEdit(), "abc", "Please enter a number between 0 and 200.", "   100.0"},
+        {m_editor->ClipEdit(), "12abc", "Please enter a number between 0 and 150.", "   100.0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -240,6 +243,9 @@ TEST_F(WaveformEditor, NewMakesTheChosenShapeAndChecksItsParameter)
 
     refusals.clear();
     NewShape(4, "1", &refusals);
+    EXPECT_EQ(refusals, std::vector<std::string>{"Please enter a number between 2 and 50."});
+    refusals.clear();
+    NewShape(4, "12abc", &refusals);
     EXPECT_EQ(refusals, std::vector<std::string>{"Please enter a number between 2 and 50."});
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -121,6 +122,50 @@ INSTANTIATE_TEST_SUITE_P(
                             }},
                     Refusal{"Empty", [] { return std::vector<uint8_t>(); }}),
     [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+// Files that read but hold settings outside the editor's ranges or values
+// that are not numbers: a scale of -50 % would upload an inverted, clipped
+// wave; an all-NaN file would upload "nan".
+TEST(WaveformFile, ValuesOutsideTheEditorsRangesAreRefused)
+{
+    const double nan = std::nan("");
+    const std::string modifiers = " must lie within 0 to 200, 0 to 150 and 0 to 100.";
+    const struct {
+        const char* what;
+        std::function<void(WaveformData&)> spoil;
+        std::string detail;
+    } cases[] = {
+        {"scale -50", [](auto& d) { d.scale = -50; }, "The file's scale -50 %, clip level 75.5 % and noise 2.5 %" + modifiers},
+        {"scale 200.5", [](auto& d) { d.scale = 200.5; }, "The file's scale 200.5 %, clip level 75.5 % and noise 2.5 %" + modifiers},
+        {"clip 151", [](auto& d) { d.clipLevel = 151; }, "The file's scale 150 %, clip level 151 % and noise 2.5 %" + modifiers},
+        {"clip -1", [](auto& d) { d.clipLevel = -1; }, "The file's scale 150 %, clip level -1 % and noise 2.5 %" + modifiers},
+        {"noise 101", [](auto& d) { d.noise = 101; }, "The file's scale 150 %, clip level 75.5 % and noise 101 %" + modifiers},
+        {"noise NaN", [nan](auto& d) { d.noise = nan; }, "The file's scale 150 %, clip level 75.5 % and noise nan %" + modifiers},
+        {"edit mode 2", [](auto& d) { d.editMode = 2; }, "The file's edit mode 2 and display mode 1 must be 0 or 1."},
+        {"display mode -1", [](auto& d) { d.displayMode = -1; }, "The file's edit mode 1 and display mode -1 must be 0 or 1."},
+        {"all NaN", [nan](auto& d) { d.samples.fill(nan); }, "The file holds values that are not finite numbers."},
+        {"one infinite phase", [](auto& d) { d.phases[7] = HUGE_VAL; }, "The file holds values that are not finite numbers."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WaveformData spoiled = Sample();
+        c.spoil(spoiled);
+        WaveformData data;
+        std::string detail;
+        EXPECT_EQ(CWaveformFile::FromBytes(CWaveformFile::ToBytes(spoiled), data, nullptr, &detail),
+                  WAVE_MSG_INVALID_DATA);
+        EXPECT_EQ(detail, c.detail);
+        EXPECT_EQ(data, WaveformData());
+    }
+    // The editor's limits themselves are taken.
+    WaveformData edge = Sample();
+    edge.scale = 200;
+    edge.clipLevel = 0;
+    edge.noise = 100;
+    WaveformData read;
+    EXPECT_EQ(CWaveformFile::FromBytes(CWaveformFile::ToBytes(edge), read), WAVE_MSG_NONE);
+    EXPECT_EQ(read, edge);
+}
 
 TEST(WaveformFile, EveryTruncationIsRefusedWithoutChanges)
 {

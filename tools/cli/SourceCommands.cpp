@@ -5,6 +5,7 @@
 
 #include "CliArguments.h"
 #include "instrument/AcPowerSource.h"
+#include "instrument/WaveformName.h"
 #include "io/IoStatus.h"
 #include "platform/Format.h"
 
@@ -28,6 +29,13 @@ struct Operands {
         if (!number)
             error = "expected a whole number";
         return number;
+    }
+    std::optional<std::string> WaveformName(size_t index) const
+    {
+        if (index < values.size() && IsValidWaveformName(values[index]))
+            return values[index];
+        error = InvalidWaveformNameMessage(index < values.size() ? values[index] : std::string());
+        return std::nullopt;
     }
     // One of two words: returns true for the first, false for the second.
     std::optional<bool> Choice(size_t index, const char* first, const char* second) const
@@ -71,7 +79,7 @@ const std::map<std::string, Setter>& Setters()
         {"dc-offset", {"VOLTS [--triggered]", 1, 1,
                        [](S& s, const Operands& o, bool t) { return With(o.Number(0), [&](double v) { return s.SetDcOffset(v, t); }); }}},
         {"shape", {"NAME [--triggered]", 1, 1,
-                   [](S& s, const Operands& o, bool t) { return std::optional<int>(s.SetShape(o.values[0], t)); }}},
+                   [](S& s, const Operands& o, bool t) { return With(o.WaveformName(0), [&](const std::string& v) { return s.SetShape(v, t); }); }}},
         {"voltage-slew", {"VOLTS_PER_S", 1, 1,
                           [](S& s, const Operands& o, bool) { return With(o.Number(0), [&](double v) { return s.SetVoltageSlew(v); }); }}},
         {"frequency-slew", {"HERTZ_PER_S", 1, 1,

@@ -4,6 +4,7 @@
 
 #include "CliApp.h"
 #include "instrument/AcPowerSource.h"
+#include "instrument/WaveformName.h"
 #include "platform/Text.h"
 #include "waveform/RandomSource.h"
 #include "waveform/WaveformDownload.h"
@@ -67,6 +68,10 @@ int Upload(CliContext& c)
 int DeleteWaveform(CliContext& c)
 {
     const std::string& name = c.operands[0];
+    if (!IsValidWaveformName(name)) {
+        c.err << InvalidWaveformNameMessage(name) << '\n';
+        return CLI_USAGE;
+    }
     std::string sourceText;
     // The source itself refuses the shape on its output, with its own text.
     if (DeleteStoredWaveform(c.source, name, false, &sourceText) == WaveformDeleteResult::Deleted) {

@@ -1,23 +1,29 @@
 #include "ui/dialogs/DialogData.h"
 
+#include <QAbstractSpinBox>
 #include <QLineEdit>
 
 #include "instrument/AcPowerSource.h"
 #include "io/AcSrcException.h"
 #include "io/IoStatus.h"
+#include "platform/FieldNumber.h"
 #include "platform/Format.h"
 #include "platform/Prompt.h"
 
-namespace {
+std::optional<double> FieldNumber(const QLineEdit* field)
+{
+    return ParseFieldNumber(field->text().toLatin1().toStdString());
+}
 
-void Refuse(QLineEdit* field, const std::string& message)
+void RefuseField(QWidget* field, const std::string& message)
 {
     ShowPrompt(message, PromptIcon::Warning);
     field->setFocus();
-    field->selectAll();
+    if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->selectAll();
+    else if (auto* spin = qobject_cast<QAbstractSpinBox*>(field))
+        spin->selectAll();
 }
-
-} // namespace
 
 std::string DoubleRangeMessage(double minimum, double maximum)
 {
@@ -31,25 +37,30 @@ std::string IntRangeMessage(int minimum, int maximum)
 
 std::string FieldText(double value) { return Format("%.15g", value); }
 
-bool TakeDouble(QLineEdit* field, double minimum, double maximum, double& value)
+bool TakeNumber(QLineEdit* field, double minimum, double maximum, const std::string& rangeMessage, double& value)
 {
-    const double typed = TextToDouble(field->text().toLatin1().toStdString());
-    if (!(typed >= minimum && typed <= maximum)) {
-        Refuse(field, DoubleRangeMessage(minimum, maximum));
+    const std::optional<double> typed = FieldNumber(field);
+    if (!typed || *typed < minimum || *typed > maximum) {
+        RefuseField(field, rangeMessage);
         return false;
     }
-    value = typed;
+    value = *typed;
     return true;
+}
+
+bool TakeDouble(QLineEdit* field, double minimum, double maximum, double& value)
+{
+    return TakeNumber(field, minimum, maximum, DoubleRangeMessage(minimum, maximum), value);
 }
 
 bool TakeInt(QLineEdit* field, int minimum, int maximum, int& value)
 {
-    const int typed = TextToInt(field->text().toLatin1().toStdString());
-    if (typed < minimum || typed > maximum) {
-        Refuse(field, IntRangeMessage(minimum, maximum));
+    const std::optional<int> typed = ParseFieldInteger(field->text().toLatin1().toStdString());
+    if (!typed || *typed < minimum || *typed > maximum) {
+        RefuseField(field, IntRangeMessage(minimum, maximum));
         return false;
     }
-    value = typed;
+    value = *typed;
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <QStyledItemDelegate>
 #include <cmath>
 
+#include "platform/FieldNumber.h"
 #include "platform/Format.h"
 #include "transient/TransientList.h"
 
@@ -144,8 +145,11 @@ bool CTransientGridModel::setData(const QModelIndex& index, const QVariant& valu
     const int column = index.column();
     const TransientParam param = ParamOfColumn(column);
     const std::string text = value.toString().toLatin1().toStdString();
-    const int result = param == TransientParam::Waveform ? m_editor.SetStepText(row, param, text, true)
-                                                         : m_editor.SetStepValue(row, param, TextToDouble(text), true);
+    // Text that is not one finite number goes on as NaN, which the editor
+    // refuses with its message.
+    const int result = param == TransientParam::Waveform
+                           ? m_editor.SetStepText(row, param, text, true)
+                           : m_editor.SetStepValue(row, param, ParseFieldNumber(text).value_or(std::nan("")), true);
     if (param == TransientParam::StartTime || param == TransientParam::Duration) {
         // Later steps start elsewhere now.
         emit dataChanged(this->index(0, 0), this->index(rowCount() - 1, 1));

@@ -5,8 +5,7 @@
 // editor that owns the list, which applies the list's own rules and limits.
 //
 // A numeric cell shows "%6.5g" ("FLOATMAX" for a value that is not finite);
-// typed text is read like the program reads numbers everywhere (the leading
-// number, 0 when there is none). The "Waveform" column offers the source's
+// typed text must be one finite number (else the editor refuses it). The "Waveform" column offers the source's
 // waveform catalogue in a drop-down list. Copy and Paste move a selection as
 // tab-separated text, a row per line.
 

@@ -9,6 +9,7 @@
 #include "instrument/AcPowerSource.h"
 #include "platform/Format.h"
 #include "platform/Prompt.h"
+#include "ui/dialogs/DialogData.h"
 
 namespace {
 constexpr double kMaxClippingLevel = 100;
@@ -42,14 +43,9 @@ void CClipLevelDlg::accept()
 {
     const bool thd = m_thd->isChecked();
     const double maximum = thd ? kMaxThd : kMaxClippingLevel;
-    const double value = TextToDouble(m_level->text().toLatin1().constData());
-    if (!(value >= 0 && value <= maximum)) {
-        // The framework's own range message.
-        ShowPrompt(Format("Please enter a number between %.*g and %.*g.", 15, 0.0, 15, maximum));
-        m_level->setFocus();
-        m_level->selectAll();
+    double value = 0;
+    if (!TakeDouble(m_level, 0, maximum, value))
         return;
-    }
     m_source.SetClippedSine(value, thd);
     QDialog::accept();
 }

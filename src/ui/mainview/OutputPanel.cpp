@@ -21,6 +21,7 @@
 #include "platform/Prompt.h"
 #include "platform/Text.h"
 #include "ui/controls/UpDownButton.h"
+#include "ui/dialogs/DialogData.h"
 #include "ui/mainview/AcsrcView.h"
 #include "ui/mainview/ClipLevelDlg.h"
 #include "ui/mainview/ViewControls.h"
@@ -229,32 +230,35 @@ bool CACsrcView::ReadControls(PanelValues& taken)
     taken.allPhases = ControlAs<QCheckBox>(IDC_ALL_PHASES)->isChecked();
     taken.outputState = m_outputGroup->checkedId();
 
+    const CACPowerSource& source = Source();
+    const auto ratingsMessage = [&source](const FieldInfo& info) {
+        return Format(kRatingsMessage, kPrecision, (source.*info.ratingMin)(), kPrecision, (source.*info.ratingMax)(),
+                      info.ratingName);
+    };
     const DocumentSettings& settings = m_doc.Settings();
     for (const Field field : kUserLimitOrder) {
         const FieldInfo& info = Info(field);
         QLineEdit* edit = Edit(field);
-        const double value = TextToDouble(Latin1(edit->text()));
-        if (!Within(value, settings.*info.userMin, settings.*info.userMax)) {
-            ShowUserLimitsMessage(value, settings.*info.userMin, settings.*info.userMax);
+        // Text that is not a number has no place in any range: the field's
+        // ratings message says what it takes.
+        const std::optional<double> value = FieldNumber(edit);
+        if (!value) {
+            RefuseField(edit, ratingsMessage(info));
+            return false;
+        }
+        if (!Within(*value, settings.*info.userMin, settings.*info.userMax)) {
+            ShowUserLimitsMessage(*value, settings.*info.userMin, settings.*info.userMax);
             edit->selectAll();
             edit->setFocus();
             return false;
         }
     }
 
-    const CACPowerSource& source = Source();
     for (const Field field : kRatingOrder) {
         const FieldInfo& info = Info(field);
-        QLineEdit* edit = Edit(field);
-        const double value = TextToDouble(Latin1(edit->text()));
-        const double minimum = (source.*info.ratingMin)();
-        const double maximum = (source.*info.ratingMax)();
-        if (!Within(value, minimum, maximum)) {
-            ShowPrompt(Format(kRatingsMessage, kPrecision, minimum, kPrecision, maximum, info.ratingName));
-            edit->setFocus();
+        if (!TakeNumber(Edit(field), (source.*info.ratingMin)(), (source.*info.ratingMax)(), ratingsMessage(info),
+                        taken.*info.stored))
             return false;
-        }
-        taken.*info.stored = value;
     }
 
     // The accepted numbers come back in the panel's format.
