@@ -21,5 +21,7 @@ function(acsrc_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE acsrc-options acsrc-test-support ${ARG_LIBS} GTest::gtest_main GTest::gmock)
   # A test that hangs fails after a minute instead of stalling the run.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 60 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1")
+  # Test records of the commands under test go to the build tree, not the home folder.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 60 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1"
+                       ENVIRONMENT_MODIFICATION "XDG_DATA_HOME=set:${PROJECT_BINARY_DIR}/test-data-home")
 endfunction()

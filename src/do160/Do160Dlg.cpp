@@ -123,6 +123,8 @@ void CDo160Dlg::CreateControls()
     form->addRow(QStringLiteral("Estimated Time"), m_estimatedTime);
     form->addRow(QStringLiteral("Elapsed Time"), m_elapsedTime);
     form->addRow(QStringLiteral("Status"), m_status);
+    m_record = std::make_unique<CDo160DialogRecord>(this);
+    form->addRow(QStringLiteral("Unit Under Test"), m_record->UnitField());
     form->addRow(m_slider);
 
     m_startButton = Button("Start Test", "startTest");
@@ -244,6 +246,7 @@ void CDo160Dlg::OnStartTest()
         return;
     m_sequencer->ResetRun();
     m_sequencer->ComputeEstimate();
+    m_record->Start(*m_sequencer, source);
     ShowTimes();
     m_slider->setValue(0);
     m_sequencer->SetPaused(false);
@@ -265,6 +268,7 @@ void CDo160Dlg::OnTimer()
     if (!m_timerStarted || m_sequencer->IsPaused() || m_sequencer->IsWaiting())
         return;
     const bool finished = m_sequencer->Tick();
+    m_record->AfterTick();
     if (finished) {
         SetSlider();
         m_status->setText(Latin1(m_sequencer->ItemStatusText()));
@@ -273,6 +277,7 @@ void CDo160Dlg::OnTimer()
         m_timerStarted = false;
         SetRunning(false);
         ShowTimes();
+        m_record->Finish(true);
         return;
     }
     m_status->setText(Latin1(m_sequencer->ItemStatusText()));
@@ -328,6 +333,7 @@ void CDo160Dlg::PrintReport(CPrintPage& page)
 
 void CDo160Dlg::ReportCommError(const std::string& context, std::exception_ptr caught)
 {
+    m_record->NoteFailure(context + " " + ToAcSrcException(caught, "").GetMessage());
     if (m_view) {
         m_view->ReportCommError(context, caught);
         return;
@@ -347,8 +353,11 @@ void CDo160Dlg::OnClose()
         return;
     m_closing = true;
     m_timer.stop();
+    const bool running = m_timerStarted;
     m_timerStarted = false;
     m_sequencer->RestoreOutputState();
+    if (running)
+        m_record->Finish(false);
     QDialog::reject();
 }
 

@@ -20,6 +20,7 @@
 #include "do160/Do160PrintTarget.h"
 #include "do160/Do160Sequencer.h"
 #include "do160/Do160TickSchedule.h"
+#include "records/Do160DialogRecord.h"
 
 class CACPowerSource;
 class CACsrcView;
@@ -96,4 +97,5 @@ private:
     CDo160TickSchedule m_schedule;
     bool m_timerStarted = false;
     bool m_closing = false;
+    std::unique_ptr<CDo160DialogRecord> m_record; // the test record of a run
 };
