@@ -38,9 +38,9 @@ TEST(RecordsRealTime, Do160RunOfOneTestKeepsItsRowAndItsReport)
 {
     const std::string folder = NewTestFolder();
     ::setenv("XDG_DATA_HOME", (folder + "/data-home").c_str(), 1);
-    std::vector<Bench> benches{{"sqlite", folder + "/bench.sqlite"}};
+    std::vector<Bench> benches{{"sqlite", folder + "/bench.sqlite", nullptr, {}, -1}};
     if (PostgresServer* server = PostgresServer::Instance())
-        benches.push_back({"postgres", server->NewDatabaseUrl()});
+        benches.push_back({"postgres", server->NewDatabaseUrl(), nullptr, {}, -1});
     else
         std::cout << "PostgreSQL part skipped: " << PostgresServer::SkipReason() << '\n';
 

@@ -42,7 +42,7 @@ void PrintRecordKept(const CTestRecorder& recorder, std::ostream& err)
 }
 
 CCliRunRecord::CCliRunRecord(const CliArguments& arguments, std::ostream& err)
-    : m_arguments(arguments), m_err(err), m_recorder(CliRecordLocation(arguments, err), CliRecordNotice(err))
+    : m_arguments(arguments), m_recorder(CliRecordLocation(arguments, err), CliRecordNotice(err))
 {
 }
 
@@ -76,7 +76,6 @@ void CCliRunRecord::Finish(const std::string& verdict, const std::string& failur
     const bool stopped = verdict == RECORD_STOPPED;
     EndStep(verdict == RECORD_PASS ? RECORD_PASS : RECORD_FAIL, stopped ? "stopped by the operator" : "", failure);
     m_recorder.Finish(verdict, nullptr);
-    PrintRecordKept(m_recorder, m_err);
 }
 
 std::string CCliRunRecord::VerdictOf(int exitStatus)

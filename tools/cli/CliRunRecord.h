@@ -3,7 +3,7 @@
 // run, modulation run): where it goes (--records, ACSRC_RECORDS_DATABASE,
 // the profile), the unit under test (--uut) and the operator (--operator,
 // else the login name). Problems with the database are told on the error
-// stream and never stop the run; the closing line names the record.
+// stream and never stop the run.
 
 #include <memory>
 #include <ostream>
@@ -29,7 +29,9 @@ CTestRecorder::Notice CliRecordNotice(std::ostream& err);
 void PrintRecordKept(const CTestRecorder& recorder, std::ostream& err);
 
 // A run of steps (a transient list, the steps of a modulation profile):
-// each step becomes a row when the next one starts or the run ends.
+// each step becomes a row when the next one starts or the run ends. The
+// output of these commands stays as it was: only problems with the
+// database are told (records list finds the record).
 class CCliRunRecord {
 public:
     CCliRunRecord(const CliArguments& arguments, std::ostream& err);
@@ -46,7 +48,6 @@ private:
     void EndStep(const std::string& verdict, const std::string& remarks, const std::string& failure);
 
     const CliArguments& m_arguments;
-    std::ostream& m_err;
     CTestRecorder m_recorder;
     bool m_stepOpen = false;
     TestRow m_step;
