@@ -13,6 +13,7 @@
 #include "CliRun.h"
 #include "Do160Bench.h"
 #include "platform/Profile.h"
+#include "tests/ModulationProfileFile.h"
 #include "records/RecordFacts.h"
 #include "records/RecordLocation.h"
 #include "records/RecordStore.h"
@@ -94,6 +95,35 @@ TEST_P(Do160Record, RunKilledMidwayKeepsItsFinishedTestsMarkedUnfinished)
     ASSERT_EQ(record->rows.size(), 1u);
     EXPECT_EQ(record->rows[0].name, "Momentary Power Interruption");
     EXPECT_EQ(record->rows[0].verdict, "pass");
+}
+
+// acsrc-cli modulation run against the emulated source: a row per step.
+TEST_P(Do160Record, ModulationRunFromTheCommandLineKeepsARowPerStep)
+{
+    const std::string path = m_folder + "/two.mpf";
+    ASSERT_EQ(CModulationProfileFile::Write(path, {{2, 2, 1, 1, 1, MOD_TYPE_AM, SWEEP_NONE},
+                                                   {2, 2, 0.5, 0.5, 1, MOD_TYPE_NONE, SWEEP_NONE}}),
+              ModulationFileStatus::Ok);
+    const CliRun run =
+        RunTool({"--io", "vendor", "--records", m_url, "--uut", "UUT-M", "modulation", "run", path, "--yes"});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    const auto store = OpenRecordStore(m_url);
+    const auto listed = store->List({});
+    ASSERT_EQ(listed.size(), 1u);
+    const auto record = store->Load(listed[0].id);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->kind, "modulation");
+    EXPECT_EQ(record->suite, path);
+    EXPECT_EQ(record->tests, "2 step(s)");
+    EXPECT_EQ(record->unitUnderTest, "UUT-M");
+    EXPECT_EQ(record->model, "5203B");
+    EXPECT_EQ(ShownVerdict(*record), "pass");
+    ASSERT_EQ(record->rows.size(), 2u);
+    EXPECT_EQ(record->rows[0].name, "step 1");
+    EXPECT_EQ(record->rows[0].parameters,
+              "step 1 of 2: AM, ampl 1.0000 to 1.0000, freq 2.000 to 2.000 Hz, sweep None, 1.000 sec");
+    EXPECT_EQ(record->rows[1].name, "step 2");
+    EXPECT_EQ(record->rows[1].verdict, "pass");
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, Do160Record, testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
