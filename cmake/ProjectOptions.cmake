@@ -35,5 +35,7 @@ endfunction()
 # with the executable's --gtest_filter.
 function(acsrc_add_gtest target)
   add_test(NAME ${target} COMMAND ${target})
-  set_tests_properties(${target} PROPERTIES TIMEOUT 900 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1")
+  # Test records of the commands under test go to the build tree, not the home folder.
+  set_tests_properties(${target} PROPERTIES TIMEOUT 900 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1"
+                       ENVIRONMENT_MODIFICATION "XDG_DATA_HOME=set:${PROJECT_BINARY_DIR}/test-data-home")
 endfunction()

@@ -280,5 +280,7 @@ void CAcSrcApp::UpdateTitle()
                              ? QStringLiteral("Untitled")
                              : QFileInfo(QString::fromLocal8Bit(m_document->GetPathName())).fileName();
     m_frame->setWindowTitle(name + QStringLiteral(" - ") + ProgramTitle());
+    // Names the document for what is remembered per document (the unit under test of a record).
+    m_frame->setWindowFilePath(QString::fromLocal8Bit(m_document->GetPathName()));
     m_frame->UpdateCommandStates();
 }

@@ -11,6 +11,7 @@
 #include <QToolBar>
 
 #include "app/AcSrcApp.h"
+#include "records/TestRecordsDlg.h"
 #include "ui/help/HelpWindow.h"
 #include "ui/mainview/AcsrcView.h"
 #include "ui/platform/ProgramTitle.h"
@@ -37,6 +38,8 @@ void CMainFrame::CreateMenus()
     file->addAction(tr("&Print..."), QKeySequence::Print, this, [this] { m_app.View().OnFilePrint(); });
     file->addAction(tr("Print Pre&view"), this, [this] { m_app.View().OnFilePrintPreview(); });
     file->addAction(tr("P&rint Setup..."), this, [this] { m_app.View().OnFilePrintSetup(); });
+    file->addSeparator();
+    file->addAction(QStringLiteral("Test &Records..."), this, [this] { ShowTestRecords(this); });
     file->addSeparator();
     m_recentMenu = file->addMenu(tr("Recent &Files"));
     file->addSeparator();

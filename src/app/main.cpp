@@ -7,6 +7,7 @@
 #include "app/AutomationStart.h"
 #include "app/GuardedApplication.h"
 #include "app/MainFrame.h"
+#include "records/RecordStartupSync.h"
 #include "ui/platform/FirstPaintReport.h"
 
 namespace {
@@ -53,6 +54,7 @@ int main(int argc, char* argv[])
 
     CAcSrcApp app;
     app.InitInstance(parser.positionalArguments().value(0));
+    const CRecordStartupSync recordSync;
     ScheduleScreenshot(app.MainFrame());
     FirstPaintReport::InstallFor(app.MainFrame());
     return application.exec();

@@ -131,6 +131,8 @@ void CDo160Dlg::CreateControls()
     form->addRow(QStringLiteral("Estimated Time"), m_estimatedTime);
     form->addRow(QStringLiteral("Elapsed Time"), m_elapsedTime);
     form->addRow(QStringLiteral("Status"), m_status);
+    m_record = std::make_unique<CDo160DialogRecord>(this);
+    form->addRow(QStringLiteral("Unit Under Test"), m_record->UnitField());
     form->addRow(m_slider);
 
     m_startButton = Button("Start Test", "startTest");
@@ -269,6 +271,7 @@ void CDo160Dlg::OnStartTest()
     m_sequencer->ResetRun();
     m_sequencer->ComputeEstimate();
     StartRecord();
+    m_record->Start(*m_sequencer, source);
     ShowTimes();
     m_slider->setValue(0);
     m_sequencer->SetPaused(false);
@@ -314,6 +317,7 @@ void CDo160Dlg::OnTimer()
     if (!m_timerStarted || m_sequencer->IsPaused() || m_sequencer->IsWaiting())
         return;
     const bool finished = m_sequencer->Tick();
+    m_record->AfterTick();
     if (finished) {
         SetSlider();
         m_status->setText(Latin1(m_sequencer->ItemStatusText()));
@@ -322,6 +326,7 @@ void CDo160Dlg::OnTimer()
         m_timerStarted = false;
         SetRunning(false);
         ShowTimes();
+        m_record->Finish(true);
         return;
     }
     m_status->setText(Latin1(m_sequencer->ItemStatusText()));
@@ -389,6 +394,7 @@ void CDo160Dlg::PrintReport(CPrintPage& page)
 void CDo160Dlg::ReportCommError(const std::string& context, std::exception_ptr caught)
 {
     const std::string text = context + "\n" + CDo160Sequencer::FailureText(caught);
+    m_record->NoteFailure(context + " " + CDo160Sequencer::FailureText(caught));
     if (!m_view) {
         ShowPrompt(text, PromptIcon::Error);
         return;
@@ -415,10 +421,13 @@ void CDo160Dlg::OnClose()
         return;
     m_closing = true;
     m_timer.stop();
-    if (m_timerStarted)
+    const bool running = m_timerStarted;
+    if (running)
         m_sequencer->StopRun();
     m_timerStarted = false;
     m_sequencer->RestoreOutputState();
+    if (running)
+        m_record->Finish(false);
     QDialog::reject();
 }
 

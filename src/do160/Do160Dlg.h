@@ -25,6 +25,7 @@
 #include "do160/Do160RunRecord.h"
 #include "do160/Do160Sequencer.h"
 #include "do160/Do160TickSchedule.h"
+#include "records/Do160DialogRecord.h"
 
 class CACPowerSource;
 class CACsrcView;
@@ -118,4 +119,5 @@ private:
     bool m_timerStarted = false;
     bool m_closing = false;
     bool m_ioConfigurationWanted = false;
+    std::unique_ptr<CDo160DialogRecord> m_record; // the test record of a run
 };

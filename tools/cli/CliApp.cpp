@@ -13,6 +13,7 @@
 #include "LineToolCommands.h"
 #include "LogCommand.h"
 #include "MeasureCommands.h"
+#include "RecordsCommand.h"
 #include "cli/FileCommands.h"
 #include "SourceCommands.h"
 #include "SweepCommand.h"
@@ -179,7 +180,12 @@ void PrintHelp(std::ostream& out)
            "  --simulator                 use the simulated source (no transport; implies --io sim)\n"
            "  --log                       print every command (-> TEXT) and reply (<- TEXT) on stderr\n"
            "  --triggered                 for set: the triggered form of the setting\n"
-           "  --search-network            for detect: also ask the local networks for VXI-11 sources\n\n"
+           "  --search-network            for detect: also ask the local networks for VXI-11 sources\n"
+           "  --records URL               test records of runs: a SQLite file or postgresql://user@host/db\n"
+           "                              [ACSRC_RECORDS_DATABASE, the profile's [Records] Database, else\n"
+           "                              ~/.local/share/acsrc/records.sqlite]; passwords from ~/.pgpass\n"
+           "  --uut TEXT                  the unit under test, for the test record\n"
+           "  --operator NAME             the operator, for the test record [the login name]\n\n"
            "Commands:\n";
     for (const auto& entry : Commands())
         out << "  " << entry.second.usage << '\n';
@@ -188,6 +194,7 @@ void PrintHelp(std::ostream& out)
            "                    write the waveform's text export\n";
     out << "  " << SWEEP_USAGE << '\n';
     out << "  " << DO160_USAGE << '\n';
+    out << "  " << RECORDS_USAGE << '\n';
     out << "\nSettings for set:\n";
     for (const auto& line : SettingUsageLines())
         out << "  " << line << '\n';
@@ -247,6 +254,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return RunSweep(std::vector<std::string>(words.begin() + 1, words.end()), out, err);
     if (words[0] == "do160")
         return RunDo160(*arguments, std::vector<std::string>(words.begin() + 1, words.end()), out, err);
+    if (words[0] == "records")
+        return RunRecords(*arguments, std::vector<std::string>(words.begin() + 1, words.end()), out, err);
 
     const auto command = Commands().find(arguments->command[0]);
     if (command == Commands().end()) {

@@ -51,6 +51,18 @@ const std::map<std::string, IntegerOption>& IntegerOptions()
     return options;
 }
 
+// Options of the test records; only before the command word, so that
+// "records list --uut TEXT" keeps its own.
+const std::map<std::string, std::string CliArguments::*>& RecordOptions()
+{
+    static const std::map<std::string, std::string CliArguments::*> options{
+        {"--records", &CliArguments::records},
+        {"--uut", &CliArguments::unitUnderTest},
+        {"--operator", &CliArguments::operatorName},
+    };
+    return options;
+}
+
 const std::map<std::string, int> kIoTypes{{"vendor", 0}, {"ni", 1},  {"serial", 2},
                                           {"sim", 3},    {"lan", 4}, {"prologix", 5}};
 const std::map<std::string, int> kParities{{"none", 0}, {"odd", 1}, {"even", 2}};
@@ -117,6 +129,11 @@ std::optional<CliArguments> ParseCliArguments(const std::vector<std::string>& ar
             if (!text)
                 return std::nullopt;
             parsed.interfaceName = *text;
+        } else if (const auto text = RecordOptions().find(arg); text != RecordOptions().end() && parsed.command.empty()) {
+            const std::string* given = value();
+            if (!given)
+                return std::nullopt;
+            parsed.*(text->second) = *given;
         } else if (const auto option = IntegerOptions().find(arg); option != IntegerOptions().end()) {
             const std::string* text = value();
             if (!text)

@@ -20,6 +20,11 @@ struct CliArguments {
     bool triggered = false;
     bool searchNetwork = false; // detect: also ask the local networks for VXI-11 sources
     bool help = false;
+    // Test records of the runs: where they go (a path or postgresql:// URL;
+    // empty: the configured place), the unit under test and the operator.
+    std::string records;
+    std::string unitUnderTest;
+    std::string operatorName;
     std::vector<std::string> command; // the command word and its operands
 };
 

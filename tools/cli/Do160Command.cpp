@@ -9,6 +9,7 @@
 
 #include "CliApp.h"
 #include "CliArguments.h"
+#include "CliRunRecord.h"
 #include "InterruptGuard.h"
 #include "do160/Do160Paper.h"
 #include "do160/Do160RunRecord.h"
@@ -20,6 +21,7 @@
 #include "platform/CommandLog.h"
 #include "platform/Format.h"
 #include "platform/Prompt.h"
+#include "records/Do160RunRecorder.h"
 
 #ifdef ACSRC_HAVE_REPORT
 #include <QGuiApplication>
@@ -194,12 +196,17 @@ public:
     explicit StreamHost(std::ostream& err) : m_err(err) {}
     void ReportCommError(const std::string& context, std::exception_ptr caught) override
     {
-        m_err << context << '\n' << CDo160Sequencer::FailureText(caught) << '\n';
+        const std::string message = CDo160Sequencer::FailureText(caught);
+        m_err << context << '\n' << message << '\n';
+        if (m_recorder)
+            m_recorder->NoteFailure(context + " " + message);
     }
     void SetDo160PrintHost(bool) override {}
+    void SetRecorder(CDo160RunRecorder* recorder) { m_recorder = recorder; }
 
 private:
     std::ostream& m_err;
+    CDo160RunRecorder* m_recorder = nullptr;
 };
 
 // --log: every command as "-> TEXT", every reply as "<- TEXT".
@@ -301,6 +308,9 @@ int RunSequence(const CliArguments& arguments, const Do160Options& options, std:
     sequencer.SaveOutputState();
     sequencer.ResetRun();
     sequencer.ComputeEstimate();
+    CDo160RunRecorder recorder(CliRecordLocation(arguments, err), CliRecordNotice(err));
+    recorder.Start(sequencer, *source, CliRunPeople(arguments));
+    host.SetRecorder(&recorder);
     out << "Estimated time " << FormatRunTime(sequencer.GetEstimatedSeconds()) << '\n';
     bool finished = false;
     {
@@ -308,6 +318,7 @@ int RunSequence(const CliArguments& arguments, const Do160Options& options, std:
         CDo160TickSchedule schedule;
         finished = RunOnSchedule(CurrentClock(), schedule, [&] {
             const bool done = sequencer.Tick();
+            recorder.AfterTick();
             sequencer.SetRemainingEstimate(sequencer.GetRemainingEstimate() - 1);
             out << FormatRunTime(sequencer.GetElapsedSeconds()) << "  " << sequencer.ItemStatusText();
             if (!done)
@@ -329,6 +340,7 @@ int RunSequence(const CliArguments& arguments, const Do160Options& options, std:
         out << "Results recorded in " << record.Path() << '\n';
     else
         err << "The record of the results is incomplete: " << record.Error() << '\n';
+    FinishDo160Record(recorder, finished, written == CLI_OK ? &options.report : nullptr, err);
     int pass = 0;
     int fail = 0;
     sequencer.CountResults(pass, fail);

@@ -7,6 +7,7 @@
 
 #include "CliApp.h"
 #include "CliArguments.h"
+#include "CliRunRecord.h"
 #include "InterruptGuard.h"
 #include "instrument/AcPowerSource.h"
 #include "platform/Clock.h"
@@ -130,6 +131,8 @@ int RunModulationProfile(CliContext& c)
 
     const int count = static_cast<int>(steps.size());
     int lastStarted = -1;
+    CCliRunRecord record(c.arguments, c.err);
+    record.Start("modulation", c.operands[1], Format("%d step(s)", count), c.source);
     CModulationRunner runner(&c.source, {[&](double& v, double& f) {
                                              v = volts;
                                              f = hertz;
@@ -137,8 +140,9 @@ int RunModulationProfile(CliContext& c)
                                          },
                                          [&](int k) {
                                              lastStarted = k;
-                                             c.out << StepLine(k, count, steps[static_cast<size_t>(k)]) << '\n'
-                                                   << std::flush;
+                                             const std::string line = StepLine(k, count, steps[static_cast<size_t>(k)]);
+                                             record.StepStarted(Format("step %d", k + 1), line);
+                                             c.out << line << '\n' << std::flush;
                                          },
                                          nullptr, nullptr});
     runner.SetSteps(steps);
@@ -152,15 +156,20 @@ int RunModulationProfile(CliContext& c)
         if (CInterruptGuard::Requested()) {
             runner.StopRun();
             c.out << "aborted\n" << std::flush;
+            record.Finish(RECORD_STOPPED);
             return kExitInterrupted;
         }
         runner.Tick();
     }
     if (lastStarted + 1 < count) {
-        c.out << Format("step %d is not a valid step: the run ends there\n", lastStarted + 2) << std::flush;
+        const std::string invalid = Format("step %d is not a valid step: the run ends there", lastStarted + 2);
+        c.out << invalid << '\n' << std::flush;
+        record.StepStarted(Format("step %d", lastStarted + 2), "not a valid step");
+        record.Finish(RECORD_FAIL, invalid);
         return CLI_FAILURE;
     }
     c.out << "finished\n" << std::flush;
+    record.Finish(RECORD_PASS);
     return CLI_OK;
 }
 

@@ -6,6 +6,7 @@
 
 #include "CliApp.h"
 #include "CliArguments.h"
+#include "CliRunRecord.h"
 #include "instrument/AcPowerSource.h"
 #include "io/IoStatus.h"
 #include "platform/Archive.h"
@@ -207,7 +208,12 @@ int RunTransientCommand(CliContext& c)
     if (!ParseRunOptions(options, job, c.err))
         return CLI_USAGE;
     IdentifySource(c);
-    return RunTransient(c, job);
+    CCliRunRecord record(c.arguments, c.err);
+    record.Start("transient", c.operands[1], c.operands[1], c.source);
+    record.StepStarted(c.operands[1], Format("%d step(s), %g s", job.list.GetStepCount(), job.list.TotalDuration()));
+    const int status = RunTransient(c, job);
+    record.Finish(CCliRunRecord::VerdictOf(status));
+    return status;
 }
 
 } // namespace
