@@ -7,6 +7,7 @@
 #include "BuildCommand.h"
 #include "CliArguments.h"
 #include "CliCommand.h"
+#include "CliQuestion.h"
 #include "DetectCommand.h"
 #include "Do160Command.h"
 #include "ExportXlsxCommand.h"
@@ -15,6 +16,7 @@
 #include "MeasureCommands.h"
 #include "cli/FileCommands.h"
 #include "SourceCommands.h"
+#include "SourceOpening.h"
 #include "SweepCommand.h"
 #include "WaveformCommands.h"
 #include "TransientCommands.h"
@@ -26,20 +28,6 @@
 #include "platform/Prompt.h"
 
 namespace {
-
-// Message boxes of the core become lines on the error stream.
-class StreamPrompt : public Prompt {
-public:
-    explicit StreamPrompt(std::ostream& err) : m_err(err) {}
-    PromptAnswer Show(const std::string& text, PromptIcon, PromptButtons buttons, const std::string&) override
-    {
-        m_err << text << '\n';
-        return FirstButtonOf(buttons);
-    }
-
-private:
-    std::ostream& m_err;
-};
 
 // --log: every command as "-> TEXT", every reply as "<- TEXT".
 class StreamCommandLog : public CommandLogSink {
@@ -179,7 +167,9 @@ void PrintHelp(std::ostream& out)
            "  --simulator                 use the simulated source (no transport; implies --io sim)\n"
            "  --log                       print every command (-> TEXT) and reply (<- TEXT) on stderr\n"
            "  --triggered                 for set: the triggered form of the setting\n"
-           "  --search-network            for detect: also ask the local networks for VXI-11 sources\n\n"
+           "  --search-network            for detect: also ask the local networks for VXI-11 sources\n"
+           "  --yes                       answer Yes to every question; without it a question is asked\n"
+           "                              on a terminal and answered No otherwise\n\n"
            "Commands:\n";
     for (const auto& entry : Commands())
         out << "  " << entry.second.usage << '\n';
@@ -201,22 +191,9 @@ void PrintHelp(std::ostream& out)
            "3 value outside the source's limits (nothing sent).\n";
 }
 
-int OpenSource(const CliArguments& a, CACPowerSource& source, std::ostream& err)
-{
-    const int status = source.OpenWithSettings(a.ioType, a.interfaceName, a.address, a.timeoutMs, a.boardIndex,
-                                               a.baudRate, a.parity, a.comPort);
-    if (status != 0) {
-        err << "Cannot open the connection (status " << status << ")";
-        if (!source.Session().GetLastErrorText().empty())
-            err << ": " << source.Session().GetLastErrorText();
-        err << '\n';
-    }
-    return status;
-}
-
 } // namespace
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream* terminal)
 {
     std::string error;
     const auto arguments = ParseCliArguments(args, error);
@@ -245,8 +222,11 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return RunExportWaveform(std::vector<std::string>(words.begin() + 1, words.end()), err);
     if (words[0] == "sweep")
         return RunSweep(std::vector<std::string>(words.begin() + 1, words.end()), out, err);
+    CCliQuestionPrompt prompt(err, terminal, arguments->yes);
+    ScopedService<Prompt> promptScope(prompt);
     if (words[0] == "do160")
-        return RunDo160(*arguments, std::vector<std::string>(words.begin() + 1, words.end()), out, err);
+        return RunDo160(*arguments, std::vector<std::string>(words.begin() + 1, words.end()), terminal != nullptr,
+                        out, err);
 
     const auto command = Commands().find(arguments->command[0]);
     if (command == Commands().end()) {
@@ -259,8 +239,6 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return CLI_USAGE;
     }
 
-    StreamPrompt prompt(err);
-    ScopedService<Prompt> promptScope(prompt);
     IniFileProfile profile(DefaultProfilePath());
     ScopedService<Profile> profileScope(profile);
     std::unique_ptr<StreamCommandLog> log;
@@ -274,7 +252,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         const CliArguments& a = *arguments;
         source->Session().SetInterface(a.interfaceName, a.ioType);
         source->Session().SetPortSettings(a.comPort, a.baudRate, a.parity, a.boardIndex);
-    } else if (OpenSource(*arguments, *source, err) != 0) {
+    } else if (!OpenIdentifiedSource(*arguments, *source, err)) {
         return CLI_FAILURE;
     }
     CliContext context{*arguments, operands, *source, out, err};

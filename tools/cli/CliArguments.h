@@ -19,6 +19,7 @@ struct CliArguments {
     bool log = false;
     bool triggered = false;
     bool searchNetwork = false; // detect: also ask the local networks for VXI-11 sources
+    bool yes = false;           // --yes, anywhere on the line: answers the questions Yes
     bool help = false;
     std::vector<std::string> command; // the command word and its operands
 };

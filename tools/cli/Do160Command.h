@@ -5,10 +5,12 @@
 //             [--percent P] [--min-power W] --report FILE.pdf
 // LIST holds catalogue item numbers ("7,12"); every test by default. The run
 // keeps real time against the connected source, prints the status line each
-// second, asks the manual question on the terminal, restores the output it
-// found and writes the report at the end, also after Ctrl+C. Exit status 0
-// when every test that ran passed, 1 otherwise (and after Ctrl+C), 2 for
-// usage errors.
+// second, asks the manual question on the terminal (canAsk: standard input
+// is one; --manual needs it), restores the output it found and writes the
+// report at the end, also after Ctrl+C. Other questions are answered as
+// every acsrc-cli question is (CliQuestion.h). Exit status 0 when every test
+// that ran passed, 1 otherwise (and after Ctrl+C or a question answered No),
+// 2 for usage errors.
 
 #include <ostream>
 #include <string>
@@ -18,5 +20,5 @@ struct CliArguments;
 
 extern const char* const DO160_USAGE;
 
-int RunDo160(const CliArguments& arguments, const std::vector<std::string>& operands, std::ostream& out,
-             std::ostream& err);
+int RunDo160(const CliArguments& arguments, const std::vector<std::string>& operands, bool canAsk,
+             std::ostream& out, std::ostream& err);
