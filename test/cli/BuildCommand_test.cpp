@@ -53,7 +53,8 @@ struct ListCase {
     int measurementEnabled;
     int measurementStep;
     const char* summary;
-    double hertz; // --at's frequency, which every step sets
+    double hertz;           // the frequency of every step
+    const char* listParams; // the frequency programmed when --at's is not the source's
 };
 
 TEST_F(CliBuild, ListsReadBackWithShow)
@@ -68,7 +69,7 @@ TEST_F(CliBuild, ListsReadBackWithShow)
          1,
          2,
          "F.tls: 3 step(s), 6.26667 s, at 120 V and 60 Hz; measurement at step 2\n",
-         60},
+         60, "[1,1,1,1,1,0,0,0,0,0,0,0,1,1,1,1]"},
         {"dropout 400 Hz",
          {"build", "dropout", "--at", "115,400", "--cycles", "1", "--voltage", "0", "--phase", "90", "--out", "D.tls"},
          {115, 0, 115},
@@ -77,7 +78,7 @@ TEST_F(CliBuild, ListsReadBackWithShow)
          1,
          2,
          "D.tls: 3 step(s), 0.01375 s, at 115 V and 400 Hz; measurement at step 2\n",
-         400},
+         400, "[1,1,1,1,1,1,1,0,0,0,0,0,1,1,1,1]"},
         {"dropout without a measurement",
          {"build", "dropout", "--at", "115,400", "--trigger", "none", "--out", "N.tls"},
          {115, 0, 115},
@@ -86,7 +87,7 @@ TEST_F(CliBuild, ListsReadBackWithShow)
          0,
          1,
          "N.tls: 3 step(s), 0.01375 s, at 115 V and 400 Hz; no measurement\n",
-         400},
+         400, "[1,1,1,1,1,1,1,0,0,0,0,0,1,1,1,1]"},
         {"dropout measured at its end",
          {"build", "dropout", "--at", "115,400", "--trigger", "end", "--out", "E.tls"},
          {115, 0, 115},
@@ -95,7 +96,7 @@ TEST_F(CliBuild, ListsReadBackWithShow)
          1,
          3,
          "E.tls: 3 step(s), 0.01375 s, at 115 V and 400 Hz; measurement at step 3\n",
-         400},
+         400, "[1,1,1,1,1,1,1,0,0,0,0,0,1,1,1,1]"},
     };
     for (const ListCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,9 +118,9 @@ TEST_F(CliBuild, ListsReadBackWithShow)
         EXPECT_EQ(file["header"]["stepCount"], c.volts.size());
         EXPECT_EQ(file["header"]["leftAxisParam"], 3);
         EXPECT_EQ(file["header"]["executionMode"], 0);
-        // The times, the voltage and its slew are programmed, and the
-        // frequency the list is timed for (with the source's own slew).
-        EXPECT_EQ(file["listParams"], Json::parse("[1,1,1,1,1,1,1,0,0,0,0,0,1,1,1,1]")) << file["listParams"];
+        // The times, the voltage and its slew are programmed, and a
+        // frequency (with the source's own slew) that is not the source's.
+        EXPECT_EQ(file["listParams"], Json::parse(c.listParams)) << file["listParams"];
     }
 }
 

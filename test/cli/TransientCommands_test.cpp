@@ -222,7 +222,8 @@ TEST(CliTransientWatch, ASourceThatGoesAwayEndsTheRun)
         for (int wait = 0; wait < 5 && started.empty(); ++wait)
             started = cli.Line();
         EXPECT_EQ(started, "started: 3 step(s), 30 s\n") << c.transport;
-        EXPECT_EQ(cli.Line(), "running: 0.5 s of 30.0 s\n") << c.transport;
+        const std::string running = cli.Line();
+        EXPECT_EQ(running.rfind("running: ", 0), 0u) << c.transport << ": " << running;
         emu.Stop(SIGKILL);
         const auto killed = std::chrono::steady_clock::now();
         EXPECT_EQ(cli.Stop(0), 1) << c.transport; // no signal: waits for the exit

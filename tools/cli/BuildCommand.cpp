@@ -1,5 +1,7 @@
 #include "BuildCommand.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,8 +28,8 @@ constexpr const char* kUsage =
     "  build inrush [--voltage VF] [--phase DEG] --out FILE.tls\n"
     "  build ring [--ringv V] [--freq HZ] [--dclev V] [--ton S] [--toff S] --out FILE.tls\n"
     "                    a power-line test's transient list for the editor; every form takes\n"
-    "                    [--at V,F] (the list then sets F at every step; else the source's present\n"
-    "                    voltage and frequency) and [--yes] (answers the questions)";
+    "                    [--at V,F] (else the source's present voltage and frequency; an F not the\n"
+    "                    source's is set at every step) and [--yes] (answers the questions)";
 
 // A numeric option of one builder: where it goes and its field's range.
 struct NumberOption {
@@ -198,6 +200,8 @@ CACPowerSource* OpenSourceFor(CliContext& c, std::unique_ptr<CACPowerSource>& si
     return OpenIdentifiedSource(c.arguments, *source, c.err) ? source : nullptr;
 }
 
+bool SameFrequency(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(a)); }
+
 int BuildWith(CliContext& c, const BuildJob& job, CACPowerSource& source)
 {
     // The editor reads the source's state and limits when it opens; the
@@ -217,8 +221,9 @@ int BuildWith(CliContext& c, const BuildJob& job, CACPowerSource& source)
         return CLI_FAILURE;
     }
     // A list timed for another frequency than the source's runs at that
-    // frequency: every step sets it.
-    if (job.at && list->freqs.empty())
+    // frequency: every step sets it. At the source's own frequency the list
+    // is the one the editor builds.
+    if (job.at && list->freqs.empty() && !SameFrequency(f, source.GetFrequency()))
         list->freqs.assign(static_cast<size_t>(list->Count()), f);
     try {
         WriteGeneratedList(source, *list, job.out);
