@@ -16,7 +16,7 @@ constexpr int kDetectedSerialTimeoutMs = 10000;
 
 constexpr const char* kWrongInformation = "You did connect a Quorvan AC Sources with wrong information.";
 constexpr const char* kNoEquipment = "You did not connect a any quipment.";
-constexpr const char* kNoneOfOurs = "You did connect a none of Quorvan AC Sources. Are you continue?";
+constexpr const char* kNoneOfOurs = CACPowerSource::MSG_NOT_SUPPORTED;
 constexpr const char* kNoneOfOursWrongInformation =
     "You did connect a none of Quorvan AC Sources with wrong information.";
 constexpr const char* kNotConnected = "You did not connect any Quorvan AC Sources.";

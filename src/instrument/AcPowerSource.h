@@ -155,6 +155,8 @@ public:
     // Whether an identification reply names a source this program serves
     // (used by the auto-detection of the I/O configuration).
     static bool IsSupportedIdentity(const std::string& idn);
+    // The question when the source connected to is not one of those.
+    static constexpr const char* MSG_NOT_SUPPORTED = "You did connect a none of Quorvan AC Sources. Are you continue?";
     // Steps the session's scan until a supported source answers: 0 with the
     // connection left open to it, otherwise the scan's end value.
     int AutoDetect(std::string& interfaceName, int& address, bool restart, double timeoutMs);

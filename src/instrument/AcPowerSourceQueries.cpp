@@ -4,7 +4,7 @@
 #include "instrument/WaveformName.h"
 #include "platform/Text.h"
 
-double CACPowerSource::QueryNumber(const char* query) { return TextToDouble(QueryText(query)); }
+double CACPowerSource::QueryNumber(const char* query) { return ReplyToDouble(QueryText(query)); }
 
 double CACPowerSource::GetVoltage() { return QueryNumber("Volt?"); }
 double CACPowerSource::GetCurrentLimit() { return QueryNumber("Curr?"); }
@@ -23,8 +23,8 @@ double CACPowerSource::GetFmDeviation() { return QueryNumber("Sour:FM:Dev?"); }
 
 int CACPowerSource::GetTriggerOffsetPoints() { return TruncateToInt(QueryNumber("Sens:Swe:Offs:Poin?")); }
 
-int CACPowerSource::GetNumberOfOutputs() { return TextToInt(QueryText("Syst:Conf:Nout?")); }
-int CACPowerSource::GetFmState() { return TextToInt(QueryText("Sour:FM?")); }
+int CACPowerSource::GetNumberOfOutputs() { return ReplyToInt(QueryText("Syst:Conf:Nout?")); }
+int CACPowerSource::GetFmState() { return ReplyToInt(QueryText("Sour:FM?")); }
 
 bool CACPowerSource::IsCoupledAll() { return QueryText("Inst:Coup?").compare(0, 3, "ALL") == 0; }
 

@@ -103,7 +103,7 @@ std::string CInstrument::Identify() { return QueryText("*IDN?"); }
 
 void CInstrument::SetOutputState(bool on) { WriteOrThrow(on ? "OUTP:STAT 1" : "OUTP:STAT 0"); }
 
-int CInstrument::GetOutputState() { return TextToInt(QueryText("OUTP:STAT?")); }
+int CInstrument::GetOutputState() { return ReplyToInt(QueryText("OUTP:STAT?")); }
 
 int CInstrument::RefreshWaveformList() { return 0; }
 
@@ -174,7 +174,7 @@ int CInstrument::QueryDouble(const std::string& command, double& value)
     std::string reply;
     const int status = m_session.Query(command, reply, kReplyLength);
     if (status == 0)
-        value = TextToDouble(reply);
+        value = ReplyToDouble(reply);
     return status;
 }
 

@@ -66,6 +66,13 @@ public:
     void WriteOrThrow(const std::string& command);
     void QueryOrThrow(const std::string& command, std::string& reply);
 
+    // How a reply is read where a number is expected. Leniently, as the
+    // program's windows read it (the leading number, the rest ignored, 0
+    // when there is none), or strictly (acsrc-cli): a reply that is not one
+    // number is then a CAcSrcException, "the source answered "TEXT" where a
+    // number was expected", also from QueryDouble.
+    void SetStrictNumberReplies(bool strict) { m_strictNumbers = strict; }
+
     // Accessors without I/O.
     const std::string& GetModel() const { return m_model; }
     void SetModel(const std::string& model) { m_model = model; }
@@ -82,6 +89,10 @@ protected:
 
     // Throws the session's last error with the given status.
     [[noreturn]] void ThrowSessionError(int status) const;
+    // A reply where a number (a whole number) is expected, read as
+    // SetStrictNumberReplies says.
+    double ReplyToDouble(const std::string& reply) const;
+    int ReplyToInt(const std::string& reply) const;
 
 private:
     short DrainErrorQueue(std::string* firstReply);
@@ -89,4 +100,5 @@ private:
     std::string m_name;
     std::string m_model;
     CInstrumentIO m_session;
+    bool m_strictNumbers = false;
 };

@@ -5,7 +5,14 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+
+#include "platform/Format.h"
+
+namespace {
+constexpr std::chrono::milliseconds kLockPoll{5};
+} // namespace
 
 CLogFile::CLogFile(std::string path) : m_path(std::move(path)) {}
 
@@ -20,14 +27,34 @@ bool CLogFile::Open()
         m_lastError = std::strerror(errno);
         return false;
     }
-    // The lock is taken without waiting: a log busy in another program is
-    // skipped for this write.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        m_lastError = std::strerror(errno);
+    if (!LockWithin(fd, kLockPatience)) {
         ::close(fd);
         return false;
     }
     m_fd = fd;
+    return true;
+}
+
+// Another writer holds the lock for the few milliseconds of one write: it is
+// waited for, polling, so that no line of either is lost. A lock held longer
+// than the patience is a writer that hangs; this write gives up then.
+bool CLogFile::LockWithin(int fd, std::chrono::milliseconds patience)
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK) {
+            m_lastError = std::strerror(errno);
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            m_lastError = Format("another program has held its lock for more than %lld ms",
+                                 static_cast<long long>(patience.count()));
+            return false;
+        }
+        std::this_thread::sleep_for(kLockPoll);
+    }
     return true;
 }
 

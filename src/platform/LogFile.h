@@ -3,8 +3,9 @@
 // the file; Open opens it for one write: created when missing, never
 // truncated, every write at the end, and held under an exclusive lock so two
 // programs never interleave their lines in one log. A log another program is
-// writing cannot be opened at that moment.
+// writing is waited for (up to kLockPatience), so two writers lose nothing.
 
+#include <chrono>
 #include <string>
 
 class CLogFile {
@@ -16,8 +17,11 @@ public:
 
     const std::string& Path() const { return m_path; }
 
+    static constexpr std::chrono::milliseconds kLockPatience{2000};
+
     // False when the file cannot be created or opened for writing (missing
-    // folder, no permission) or another holder has it locked.
+    // folder, no permission) or another holder keeps it locked for longer
+    // than kLockPatience.
     bool Open();
     bool IsOpen() const { return m_fd >= 0; }
     // The file's length, -1 when it is not open.
@@ -28,6 +32,8 @@ public:
     void Close();
 
 private:
+    bool LockWithin(int fd, std::chrono::milliseconds patience);
+
     std::string m_path;
     int m_fd = -1;
     std::string m_lastError;

@@ -53,6 +53,8 @@ struct ListCase {
     int measurementEnabled;
     int measurementStep;
     const char* summary;
+    double hertz;           // the frequency of every step
+    const char* listParams; // the frequency programmed when --at's is not the source's
 };
 
 TEST_F(CliBuild, ListsReadBackWithShow)
@@ -66,7 +68,8 @@ TEST_F(CliBuild, ListsReadBackWithShow)
          {9.9e37, 300, 300},
          1,
          2,
-         "F.tls: 3 step(s), 6.26667 s, at 120 V and 60 Hz; measurement at step 2\n"},
+         "F.tls: 3 step(s), 6.26667 s, at 120 V and 60 Hz; measurement at step 2\n",
+         60, "[1,1,1,1,1,0,0,0,0,0,0,0,1,1,1,1]"},
         {"dropout 400 Hz",
          {"build", "dropout", "--at", "115,400", "--cycles", "1", "--voltage", "0", "--phase", "90", "--out", "D.tls"},
          {115, 0, 115},
@@ -74,7 +77,8 @@ TEST_F(CliBuild, ListsReadBackWithShow)
          {9.9e37, 9.9e37, 9.9e37},
          1,
          2,
-         "D.tls: 3 step(s), 0.01375 s, at 115 V and 400 Hz; measurement at step 2\n"},
+         "D.tls: 3 step(s), 0.01375 s, at 115 V and 400 Hz; measurement at step 2\n",
+         400, "[1,1,1,1,1,1,1,0,0,0,0,0,1,1,1,1]"},
         {"dropout without a measurement",
          {"build", "dropout", "--at", "115,400", "--trigger", "none", "--out", "N.tls"},
          {115, 0, 115},
@@ -82,7 +86,8 @@ TEST_F(CliBuild, ListsReadBackWithShow)
          {9.9e37, 9.9e37, 9.9e37},
          0,
          1,
-         "N.tls: 3 step(s), 0.01375 s, at 115 V and 400 Hz; no measurement\n"},
+         "N.tls: 3 step(s), 0.01375 s, at 115 V and 400 Hz; no measurement\n",
+         400, "[1,1,1,1,1,1,1,0,0,0,0,0,1,1,1,1]"},
         {"dropout measured at its end",
          {"build", "dropout", "--at", "115,400", "--trigger", "end", "--out", "E.tls"},
          {115, 0, 115},
@@ -90,7 +95,8 @@ TEST_F(CliBuild, ListsReadBackWithShow)
          {9.9e37, 9.9e37, 9.9e37},
          1,
          3,
-         "E.tls: 3 step(s), 0.01375 s, at 115 V and 400 Hz; measurement at step 3\n"},
+         "E.tls: 3 step(s), 0.01375 s, at 115 V and 400 Hz; measurement at step 3\n",
+         400, "[1,1,1,1,1,1,1,0,0,0,0,0,1,1,1,1]"},
     };
     for (const ListCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,14 +111,16 @@ TEST_F(CliBuild, ListsReadBackWithShow)
             EXPECT_NEAR(step["voltage"].get<double>(), c.volts[i], 1e-9) << i;
             EXPECT_NEAR(step["duration"].get<double>(), c.durations[i], 1e-12) << i;
             EXPECT_DOUBLE_EQ(step["voltageSlew"].get<double>(), c.slews[i]) << i;
+            EXPECT_DOUBLE_EQ(step["frequency"].get<double>(), c.hertz) << i;
         }
         EXPECT_EQ(file["header"]["measurementEnabled"], c.measurementEnabled);
         EXPECT_EQ(file["header"]["measurementStep"], c.measurementStep);
         EXPECT_EQ(file["header"]["stepCount"], c.volts.size());
         EXPECT_EQ(file["header"]["leftAxisParam"], 3);
         EXPECT_EQ(file["header"]["executionMode"], 0);
-        // Only the times, the voltage and its slew are programmed.
-        EXPECT_EQ(file["listParams"], Json::parse("[1,1,1,1,1,0,0,0,0,0,0,0,1,1,1,1]")) << file["listParams"];
+        // The times, the voltage and its slew are programmed, and a
+        // frequency (with the source's own slew) that is not the source's.
+        EXPECT_EQ(file["listParams"], Json::parse(c.listParams)) << file["listParams"];
     }
 }
 
@@ -252,6 +260,8 @@ TEST_F(CliBuild, SimulatedSourcesPresentOutputTimesTheList)
     const CliRun built = RunTool({"--simulator", "build", "dropout", "--phase", "0", "--out", "s.tls"});
     ASSERT_EQ(built.exit, 0) << built.err;
     EXPECT_EQ(built.out, "s.tls: 3 step(s), 0.0833333 s, at 120 V and 60 Hz; measurement at step 2\n");
+    // The source's own frequency is left alone.
+    EXPECT_EQ(Show("s.tls")["listParams"][5], 0);
 }
 
 // ---- live: the ring generator's checks on emulated sources ----

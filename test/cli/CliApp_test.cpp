@@ -62,48 +62,69 @@ TEST(Cli, HelpListsEveryCommandAndSetting)
         EXPECT_NE(run.out.find(word), std::string::npos) << word;
 }
 
+constexpr const char* kIdentity = "ORBECK-TELLIMAR,5203B,0,B.00.13\n";
+
 class CliOverVendor : public testing::Test {
 protected:
+    // Each run identifies the source first ("*IDN?", "*opt?").
     CliRun RunVendor(std::vector<std::string> args)
     {
         args.insert(args.begin(), {"--io", "vendor", "--interface", "zqib9", "--address", "7"});
         return RunTool(args);
+    }
+    void QueueIdentification()
+    {
+        m_fake.QueueReply(kIdentity);
+        m_fake.QueueReply("0\n");
     }
     FakeVendorControl m_fake;
 };
 
 TEST_F(CliOverVendor, QueryErrorsAndGet)
 {
-    m_fake.QueueReply("ORBECK-TELLIMAR,5203B,0,B.00.13\n");
+    QueueIdentification();
+    m_fake.QueueReply(kIdentity);
     CliRun run = RunVendor({"idn"});
     EXPECT_EQ(run.exit, CLI_OK);
     EXPECT_EQ(run.out, "ORBECK-TELLIMAR,5203B,0,B.00.13 \n");
     EXPECT_EQ(m_fake.LastAddress(), "zqib9,7");
 
+    QueueIdentification();
     m_fake.QueueReply("-222,\"Data out of range\"\n");
     m_fake.QueueReply("0,\"No error\"\n");
     run = RunVendor({"errors"});
     EXPECT_EQ(run.out, "-222: Data out of range\n");
 
+    QueueIdentification();
     m_fake.QueueReply("+1.20000E+02\n");
     run = RunVendor({"get", "voltage"});
     EXPECT_EQ(run.out, "120\n");
     EXPECT_EQ(m_fake.Writes().back(), (VendorWrite{"Volt?", true}));
 
+    QueueIdentification();
     run = RunVendor({"set", "power-on-state", "rcl"});
     EXPECT_EQ(m_fake.Writes().back(), (VendorWrite{"OUTP:PON:STAT  RCL0", true}));
 }
 
 TEST_F(CliOverVendor, TransferFailureExitsOneWithLibraryText)
 {
-    m_fake.FailAfter("iread", 0, 15, "Timeout occurred");
-    const CliRun run = RunVendor({"get", "frequency"});
+    QueueIdentification();
+    m_fake.FailAfter("iread", 2, 15, "Timeout occurred");
+    CliRun run = RunVendor({"get", "frequency"});
     EXPECT_EQ(run.exit, CLI_FAILURE);
     EXPECT_EQ(run.err, "Timeout occurred\n");
+
+    // Before anything else: the identification.
+    m_fake.FailNext("iread", 15, "Timeout occurred");
+    run = RunVendor({"set", "frequency", "60"});
+    EXPECT_EQ(run.exit, CLI_FAILURE);
+    EXPECT_EQ(run.err, "Cannot identify the source: Timeout occurred\n");
+    EXPECT_EQ(m_fake.Writes().back(), (VendorWrite{"*IDN?", true}));
 }
 
 TEST_F(CliOverVendor, LimitsPrintsEveryLimit)
 {
+    QueueIdentification();
     for (const char* reply : {"20", "0", "500", "45", "270", "0", "100", "0", "300", "-300", "180", "-180"})
         m_fake.QueueReply(reply);
     const CliRun run = RunVendor({"limits"});

@@ -109,7 +109,11 @@ TEST_F(CliLineToolsGpib, OutputOffInvalidStepsAndBadFiles)
     CliRun run = Run({"modulation", "run", path});
     EXPECT_EQ(run.exit, CLI_FAILURE);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(Lines(run.err).back(), IDS_OUTPUT_OFF_MODULATION);
+    const std::vector<std::string> said = Lines(run.err);
+    ASSERT_GE(said.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(said.end() - 3, said.end()),
+              (std::vector<std::string>{IDS_OUTPUT_OFF_MODULATION, "(answered No; --yes answers Yes)",
+                                        "The profile was not started."}));
 
     // With --yes it runs; the second step (rate 0) ends the run.
     run = Run({"modulation", "run", path, "--yes"});
@@ -135,6 +139,27 @@ TEST_F(CliLineToolsGpib, OutputOffInvalidStepsAndBadFiles)
         EXPECT_EQ(bad.exit, CLI_USAGE) << c.err;
         EXPECT_EQ(bad.err, c.err);
     }
+}
+
+// The dialog saves its table's trailing empty row as a step (every field
+// 0), and a run normally ends there: the whole profile has run.
+TEST_F(CliLineToolsGpib, AProfileSavedByTheDialogRunsToItsEnd)
+{
+    ASSERT_EQ(Run({"write", "VOLT 120;:FREQ 60;:OUTP ON"}).exit, CLI_OK);
+    const ModulationStep emptyRow{0, 0, 0, 0, 0, MOD_TYPE_NONE, SWEEP_NONE};
+    const std::string path = WriteProfile("dialog.mpf", {Step(MOD_TYPE_AM, 1, 2, 1), emptyRow});
+    const CliRun run = Run({"modulation", "run", path});
+    EXPECT_EQ(run.exit, CLI_OK) << run.err;
+    EXPECT_EQ(run.out, "step 1 of 1: AM, ampl 1.0000 to 1.0000, freq 2.000 to 2.000 Hz, sweep None, 1.000 sec\n"
+                       "finished\n");
+    const std::vector<std::string> sent = Sent(run.err);
+    ASSERT_GE(sent.size(), kStopProgram.size());
+    EXPECT_EQ(std::vector<std::string>(sent.end() - 5, sent.end()), kStopProgram);
+
+    // A profile of nothing but the empty row has nothing to run.
+    const CliRun empty = Run({"modulation", "run", WriteProfile("empty.mpf", {emptyRow})});
+    EXPECT_EQ(empty.exit, CLI_USAGE);
+    EXPECT_EQ(Lines(empty.err).back(), "empty.mpf has no step to run");
 }
 
 TEST_F(CliLineToolsGpib, CtrlCSendsTheStopProgram)
@@ -184,7 +209,9 @@ TEST_F(CliLineToolsGpib, TransferTimeErrorRangesAndKeptValues)
     for (const Case& c : cases) {
         const CliRun bad = Run(c.args);
         EXPECT_EQ(bad.exit, CLI_USAGE) << c.err;
-        EXPECT_EQ(bad.err, c.err);
+        // Only the identification was sent.
+        EXPECT_EQ(Sent(bad.err), (std::vector<std::string>{"*IDN?", "*opt?"})) << c.err;
+        EXPECT_EQ(Lines(bad.err).back() + "\n", c.err);
     }
 }
 

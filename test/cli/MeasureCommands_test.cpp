@@ -161,40 +161,52 @@ protected:
         args.insert(args.begin(), {"--io", "vendor"});
         return RunTool(args);
     }
+    // Without the open's empty message and the identification of each run.
     std::vector<std::string> Sent()
     {
         std::vector<std::string> texts = m_fake.WrittenTexts();
-        texts.erase(std::remove(texts.begin(), texts.end(), "\n"), texts.end()); // the open's empty message
+        for (const char* skipped : {"\n", "*IDN?", "*opt?"})
+            texts.erase(std::remove(texts.begin(), texts.end(), skipped), texts.end());
         return texts;
+    }
+    // The replies to the identification every run begins with.
+    void QueueIdentification()
+    {
+        m_fake.QueueReply("ORBECK-TELLIMAR,5260A,0,A.02.01\n");
+        m_fake.QueueReply("20\n");
     }
     FakeVendorControl m_fake;
 };
 
 TEST_F(CliMeasureOverVendor, IdentifyMeasureAndFetch)
 {
-    m_fake.QueueReply("ORBECK-TELLIMAR,5260A,0,A.02.01\n");
-    m_fake.QueueReply("20\n");
+    QueueIdentification();
+    QueueIdentification();
     CliRun run = RunVendor({"identify"});
     EXPECT_EQ(run.exit, CLI_OK);
     EXPECT_EQ(run.out, "ORBECK-TELLIMAR,5260A,0,A.02.01 \nmodel: 5260A\ncapabilities: 0x145\noutputs: 3\n");
 
+    QueueIdentification();
     m_fake.QueueReply("+2.31E+02\n");
     run = RunVendor({"measure", "voltage-rank", "95"});
     EXPECT_EQ(run.out, "231\n");
     EXPECT_EQ(Sent().back(), "Fetch:Volt:Rank? 95");
 
+    QueueIdentification();
     m_fake.QueueReply("+1.0E+00,+2.5E+00,-3.0E+00\n");
     run = RunVendor({"waveform", "current", "--points", "2"});
     EXPECT_EQ(run.out, "1\n2.5\n");
     EXPECT_EQ(Sent().back(), "Fetch:arr:curr?");
 
-    m_fake.FailNext("iread", 15, "Timeout occurred");
+    QueueIdentification();
+    m_fake.FailAfter("iread", 2, 15, "Timeout occurred");
     run = RunVendor({"harmonics", "neutral"});
     EXPECT_EQ(run.exit, CLI_FAILURE);
     EXPECT_EQ(run.err, "Error fetching harmonics from source.\n Timeout occurred\n");
     EXPECT_EQ(Sent().back(), "Fetch:Arr:Curr:Neut:Harm?");
 
-    m_fake.FailNext("iread", 15, "Timeout occurred");
+    QueueIdentification();
+    m_fake.FailAfter("iread", 2, 15, "Timeout occurred");
     run = RunVendor({"measure", "meas-power-ac"});
     EXPECT_EQ(run.exit, CLI_FAILURE);
     EXPECT_EQ(run.err, "Timeout occurred\n");
@@ -202,6 +214,7 @@ TEST_F(CliMeasureOverVendor, IdentifyMeasureAndFetch)
 
 TEST_F(CliMeasureOverVendor, ModulateSendsTheProgram)
 {
+    QueueIdentification();
     CliRun run = RunVendor({"modulate", "fm", "120", "50", "10", "60", "--force-setup", "--two-decimals"});
     EXPECT_EQ(run.exit, CLI_OK);
     auto sent = Sent();
@@ -210,6 +223,7 @@ TEST_F(CliMeasureOverVendor, ModulateSendsTheProgram)
     EXPECT_EQ(sent[9].substr(0, 27), "LIST:FREQ  50.00, 50.76, 51");
     EXPECT_EQ(sent.back(), "LIST:DWELL 0.000200296;:INIT:SEQ1;:TRIG:IMM");
 
+    QueueIdentification();
     run = RunVendor({"modulate", "stop", "120", "60", "0", "0"});
     sent = Sent();
     EXPECT_EQ(std::vector<std::string>(sent.end() - 5, sent.end()),

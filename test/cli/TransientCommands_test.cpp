@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -201,6 +202,61 @@ TEST_F(CliTransientLive, CtrlCSendsTheAbortSequence)
     const std::string abort = "-> INIT:CONT:SEQ1 0\n-> TRIG:TRAN:SOUR BUS\n-> ABORT\n";
     ASSERT_GE(log.size(), abort.size());
     EXPECT_EQ(log.substr(log.size() - abort.size()), abort) << log;
+}
+
+// The run watches the source once a second: a source that goes away (here
+// the emulator is killed) ends it with status 1 and the transport's text,
+// within a second and the I/O timeout, over each transport a process can
+// lose its source on.
+TEST(CliTransientWatch, ASourceThatGoesAwayEndsTheRun)
+{
+    struct Case {
+        const char* transport;
+        std::vector<std::string> emulator;
+        std::string (*resource)(const std::string& printed);
+        const char* text;
+    };
+    const Case cases[] = {
+        {"raw socket", {"--tcp", "0"},
+         [](const std::string& printed) {
+             return "TCPIP0::127.0.0.1::" + printed.substr(printed.rfind(':') + 1) + "::SOCKET";
+         },
+         "(LAN read error): the peer closed the connection."},
+        {"serial line", {"--pty"}, [](const std::string& printed) { return "ASRL" + printed + "::INSTR"; },
+         "(Serial IO write error): Input/output error"},
+    };
+    const std::string path = WriteList("watched.tls", {50, 100, 150});
+    // Ten seconds a step: the run cannot end by itself during the test.
+    CTransientList list;
+    TransientEditorHeader header;
+    CTransientListFile::Read(path, header, list);
+    for (int step = 0; step < 3; ++step)
+        list.SetStepValue(TransientParam::Duration, step, 10);
+    CTransientListFile::Write(path, header, list);
+
+    for (const Case& c : cases) {
+        EmuProcess emu(ACSRC_EMU_PATH, c.emulator);
+        std::string printed = emu.Line();
+        printed.pop_back();
+        EmuProcess cli(ACSRC_CLI_PATH, {"--resource", c.resource(printed), "--timeout", "1000", "transient", "run",
+                                        path, "--once", "--no-measure", "--output-on"});
+        // The serial line paces every command: the download takes seconds.
+        std::string started = cli.Line();
+        for (int wait = 0; wait < 5 && started.empty(); ++wait)
+            started = cli.Line();
+        EXPECT_EQ(started, "started: 3 step(s), 30 s\n") << c.transport;
+        const std::string running = cli.Line();
+        EXPECT_EQ(running.rfind("running: ", 0), 0u) << c.transport << ": " << running;
+        emu.Stop(SIGKILL);
+        const auto killed = std::chrono::steady_clock::now();
+        EXPECT_EQ(cli.Stop(0), 1) << c.transport; // no signal: waits for the exit
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
+        EXPECT_LT(seconds, 3.0) << c.transport;
+        EXPECT_EQ(cli.Stderr(), std::string("The source stopped answering while the list ran: ") + c.text + "\n")
+            << c.transport;
+        for (std::string line = cli.Line(); !line.empty(); line = cli.Line())
+            EXPECT_EQ(line.rfind("running: ", 0), 0u) << c.transport << ": " << line;
+    }
 }
 
 } // namespace

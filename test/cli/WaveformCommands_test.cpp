@@ -154,11 +154,12 @@ protected:
         return Lines(run.out);
     }
     // The lines of the log that are commands.
+    // The commands after the identification that every run opens with.
     static std::vector<std::string> Sent(const CliRun& run)
     {
         std::vector<std::string> sent;
         for (const std::string& line : Lines(run.err))
-            if (line.rfind("-> ", 0) == 0)
+            if (line.rfind("-> ", 0) == 0 && line != "-> *IDN?" && line != "-> *opt?")
                 sent.push_back(line.substr(3, line.find(',') == std::string::npos ? std::string::npos
                                                                                     : line.find(',') - 3));
         return sent;

@@ -1,5 +1,7 @@
 #include "BuildCommand.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -7,6 +9,7 @@
 
 #include "CliApp.h"
 #include "CliArguments.h"
+#include "SourceOpening.h"
 #include "instrument/AcPowerSource.h"
 #include "instrument/AcPowerSourceSimulator.h"
 #include "io/AcSrcException.h"
@@ -14,7 +17,6 @@
 #include "platform/Archive.h"
 #include "platform/Format.h"
 #include "platform/Profile.h"
-#include "platform/Prompt.h"
 #include "tests/GeneratedListFile.h"
 #include "tests/PowerLineBuilders.h"
 
@@ -26,29 +28,8 @@ constexpr const char* kUsage =
     "  build inrush [--voltage VF] [--phase DEG] --out FILE.tls\n"
     "  build ring [--ringv V] [--freq HZ] [--dclev V] [--ton S] [--toff S] --out FILE.tls\n"
     "                    a power-line test's transient list for the editor; every form takes\n"
-    "                    [--at V,F] (else the source's present voltage and frequency) and\n"
-    "                    [--yes] (answers the questions)";
-
-// The dialogs' questions on stderr, answered Yes only with --yes.
-class AnsweringPrompt : public Prompt {
-public:
-    AnsweringPrompt(std::ostream& err, bool yes) : m_err(err), m_yes(yes) {}
-    PromptAnswer Show(const std::string& text, PromptIcon, PromptButtons buttons, const std::string&) override
-    {
-        m_err << text << '\n';
-        if (buttons == PromptButtons::Ok)
-            return PromptAnswer::Ok;
-        if (buttons == PromptButtons::YesNo || buttons == PromptButtons::YesNoCancel) {
-            m_err << (m_yes ? "(answered Yes: --yes)\n" : "(answered No; --yes answers Yes)\n");
-            return m_yes ? PromptAnswer::Yes : PromptAnswer::No;
-        }
-        return m_yes ? FirstButtonOf(buttons) : PromptAnswer::Cancel;
-    }
-
-private:
-    std::ostream& m_err;
-    bool m_yes;
-};
+    "                    [--at V,F] (else the source's present voltage and frequency; an F not the\n"
+    "                    source's is set at every step) and [--yes] (answers the questions)";
 
 // A numeric option of one builder: where it goes and its field's range.
 struct NumberOption {
@@ -60,7 +41,6 @@ struct BuildJob {
     std::string kind;
     std::string out;
     std::optional<std::pair<double, double>> at; // V, f
-    bool yes = false;
     SurgeSagParams surge;
     DropoutParams dropout;
     InrushParams inrush;
@@ -108,10 +88,6 @@ bool ParseBuildOptions(const std::vector<std::string>& words, BuildJob& job, std
     const std::map<std::string, NumberOption> numbers = NumberOptions(job);
     for (size_t i = 1; i < words.size(); ++i) {
         const std::string& word = words[i];
-        if (word == "--yes") {
-            job.yes = true;
-            continue;
-        }
         if (i + 1 >= words.size()) {
             err << (word.rfind("--", 0) == 0 ? word + " needs a value" : "unexpected operand \"" + word + "\"")
                 << '\n';
@@ -216,30 +192,21 @@ std::optional<GeneratedTransient> Generate(const BuildJob& job, CACPowerSource& 
 // has no output to read).
 CACPowerSource* OpenSourceFor(CliContext& c, std::unique_ptr<CACPowerSource>& simulated)
 {
-    const CliArguments& a = c.arguments;
     CACPowerSource* source = &c.source;
-    if (a.ioType == Simulation && !dynamic_cast<CACPowerSourceSimulator*>(source)) {
+    if (c.arguments.ioType == Simulation && !dynamic_cast<CACPowerSourceSimulator*>(source)) {
         simulated = std::make_unique<CACPowerSourceSimulator>();
         source = simulated.get();
     }
-    const int status = source->OpenWithSettings(a.ioType, a.interfaceName, a.address, a.timeoutMs, a.boardIndex,
-                                                a.baudRate, a.parity, a.comPort);
-    if (status != 0) {
-        c.err << "Cannot open the connection (status " << status << ")";
-        if (!source->Session().GetLastErrorText().empty())
-            c.err << ": " << source->Session().GetLastErrorText();
-        c.err << '\n';
-        return nullptr;
-    }
-    return source;
+    return OpenIdentifiedSource(c.arguments, *source, c.err) ? source : nullptr;
 }
+
+bool SameFrequency(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(a)); }
 
 int BuildWith(CliContext& c, const BuildJob& job, CACPowerSource& source)
 {
     // The editor reads the source's state and limits when it opens; the
-    // capability word decides what a live source is asked.
-    if (source.GetIoType() != Simulation)
-        source.Identify();
+    // capability word (known since the connection opened) decides what a
+    // live source is asked.
     source.ReadLimits();
     const double v = job.at ? job.at->first : source.GetVoltage();
     const double f = job.at ? job.at->second : source.GetFrequency();
@@ -248,13 +215,16 @@ int BuildWith(CliContext& c, const BuildJob& job, CACPowerSource& source)
         return CLI_FAILURE;
     }
 
-    AnsweringPrompt prompt(c.err, job.yes);
-    ScopedService<Prompt> promptScope(prompt);
-    const std::optional<GeneratedTransient> list = Generate(job, source, v, f);
+    std::optional<GeneratedTransient> list = Generate(job, source, v, f);
     if (!list) {
         c.err << "nothing built\n";
         return CLI_FAILURE;
     }
+    // A list timed for another frequency than the source's runs at that
+    // frequency: every step sets it. At the source's own frequency the list
+    // is the one the editor builds.
+    if (job.at && list->freqs.empty() && !SameFrequency(f, source.GetFrequency()))
+        list->freqs.assign(static_cast<size_t>(list->Count()), f);
     try {
         WriteGeneratedList(source, *list, job.out);
     } catch (const ArchiveError& e) {

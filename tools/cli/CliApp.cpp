@@ -7,6 +7,7 @@
 #include "BuildCommand.h"
 #include "CliArguments.h"
 #include "CliCommand.h"
+#include "CliQuestion.h"
 #include "DetectCommand.h"
 #include "Do160Command.h"
 #include "ExportXlsxCommand.h"
@@ -16,6 +17,7 @@
 #include "RecordsCommand.h"
 #include "cli/FileCommands.h"
 #include "SourceCommands.h"
+#include "SourceOpening.h"
 #include "SweepCommand.h"
 #include "WaveformCommands.h"
 #include "TransientCommands.h"
@@ -27,20 +29,6 @@
 #include "platform/Prompt.h"
 
 namespace {
-
-// Message boxes of the core become lines on the error stream.
-class StreamPrompt : public Prompt {
-public:
-    explicit StreamPrompt(std::ostream& err) : m_err(err) {}
-    PromptAnswer Show(const std::string& text, PromptIcon, PromptButtons buttons, const std::string&) override
-    {
-        m_err << text << '\n';
-        return FirstButtonOf(buttons);
-    }
-
-private:
-    std::ostream& m_err;
-};
 
 // --log: every command as "-> TEXT", every reply as "<- TEXT".
 class StreamCommandLog : public CommandLogSink {
@@ -185,7 +173,9 @@ void PrintHelp(std::ostream& out)
            "                              [ACSRC_RECORDS_DATABASE, the profile's [Records] Database, else\n"
            "                              ~/.local/share/acsrc/records.sqlite]; passwords from ~/.pgpass\n"
            "  --uut TEXT                  the unit under test, for the test record\n"
-           "  --operator NAME             the operator, for the test record [the login name]\n\n"
+           "  --operator NAME             the operator, for the test record [the login name]\n"
+           "  --yes                       answer Yes to every question; without it a question is asked\n"
+           "                              on a terminal and answered No otherwise\n\n"
            "Commands:\n";
     for (const auto& entry : Commands())
         out << "  " << entry.second.usage << '\n';
@@ -208,22 +198,9 @@ void PrintHelp(std::ostream& out)
            "3 value outside the source's limits (nothing sent).\n";
 }
 
-int OpenSource(const CliArguments& a, CACPowerSource& source, std::ostream& err)
-{
-    const int status = source.OpenWithSettings(a.ioType, a.interfaceName, a.address, a.timeoutMs, a.boardIndex,
-                                               a.baudRate, a.parity, a.comPort);
-    if (status != 0) {
-        err << "Cannot open the connection (status " << status << ")";
-        if (!source.Session().GetLastErrorText().empty())
-            err << ": " << source.Session().GetLastErrorText();
-        err << '\n';
-    }
-    return status;
-}
-
 } // namespace
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream* terminal)
 {
     std::string error;
     const auto arguments = ParseCliArguments(args, error);
@@ -252,8 +229,11 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return RunExportWaveform(std::vector<std::string>(words.begin() + 1, words.end()), err);
     if (words[0] == "sweep")
         return RunSweep(std::vector<std::string>(words.begin() + 1, words.end()), out, err);
+    CCliQuestionPrompt prompt(err, terminal, arguments->yes);
+    ScopedService<Prompt> promptScope(prompt);
     if (words[0] == "do160")
-        return RunDo160(*arguments, std::vector<std::string>(words.begin() + 1, words.end()), out, err);
+        return RunDo160(*arguments, std::vector<std::string>(words.begin() + 1, words.end()), terminal != nullptr,
+                        out, err);
     if (words[0] == "records")
         return RunRecords(*arguments, std::vector<std::string>(words.begin() + 1, words.end()), out, err);
 
@@ -268,8 +248,6 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return CLI_USAGE;
     }
 
-    StreamPrompt prompt(err);
-    ScopedService<Prompt> promptScope(prompt);
     IniFileProfile profile(DefaultProfilePath());
     ScopedService<Profile> profileScope(profile);
     std::unique_ptr<StreamCommandLog> log;
@@ -283,7 +261,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         const CliArguments& a = *arguments;
         source->Session().SetInterface(a.interfaceName, a.ioType);
         source->Session().SetPortSettings(a.comPort, a.baudRate, a.parity, a.boardIndex);
-    } else if (OpenSource(*arguments, *source, err) != 0) {
+    } else if (!OpenIdentifiedSource(*arguments, *source, err)) {
         return CLI_FAILURE;
     }
     CliContext context{*arguments, operands, *source, out, err};

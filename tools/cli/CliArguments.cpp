@@ -92,6 +92,8 @@ std::optional<CliArguments> ParseCliArguments(const std::vector<std::string>& ar
             parsed.triggered = true;
         } else if (arg == "--search-network") {
             parsed.searchNetwork = true;
+        } else if (arg == "--yes") {
+            parsed.yes = true;
         } else if (arg == "--io" || arg == "--parity") {
             const std::string* text = value();
             if (!text)

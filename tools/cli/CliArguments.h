@@ -19,6 +19,7 @@ struct CliArguments {
     bool log = false;
     bool triggered = false;
     bool searchNetwork = false; // detect: also ask the local networks for VXI-11 sources
+    bool yes = false;           // --yes, anywhere on the line: answers the questions Yes
     bool help = false;
     // Test records of the runs: where they go (a path or postgresql:// URL;
     // empty: the configured place), the unit under test and the operator.

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <memory>
 #include <csignal>
-#include <iostream>
 #include <optional>
 
 #include "CliApp.h"
@@ -13,6 +12,7 @@
 #include "InterruptGuard.h"
 #include "do160/Do160Paper.h"
 #include "do160/Do160RunRecord.h"
+#include "SourceOpening.h"
 #include "do160/Do160Sequencer.h"
 #include "do160/Do160TickSchedule.h"
 #include "instrument/AcPowerSource.h"
@@ -168,29 +168,6 @@ bool Configure(CDo160Sequencer& sequencer, const Do160Options& options, std::str
     return true;
 }
 
-// The manual question on the terminal; every other message on the error
-// stream with the box's first button.
-class TerminalPrompt : public Prompt {
-public:
-    TerminalPrompt(std::ostream& out, std::ostream& err) : m_out(out), m_err(err) {}
-    PromptAnswer Show(const std::string& text, PromptIcon, PromptButtons buttons, const std::string&) override
-    {
-        if (buttons != PromptButtons::YesNo) {
-            m_err << text << '\n';
-            return FirstButtonOf(buttons);
-        }
-        m_out << text << " [y/n] " << std::flush;
-        std::string answer;
-        if (!std::getline(std::cin, answer))
-            return PromptAnswer::No;
-        return answer == "y" || answer == "Y" || answer == "yes" ? PromptAnswer::Yes : PromptAnswer::No;
-    }
-
-private:
-    std::ostream& m_out;
-    std::ostream& m_err;
-};
-
 class StreamHost : public CDo160Host {
 public:
     explicit StreamHost(std::ostream& err) : m_err(err) {}
@@ -256,32 +233,23 @@ int WriteReport(CDo160Sequencer& sequencer, const std::string& path, Do160Paper 
 // The run's text record sits beside its report.
 std::string RecordPath(const std::string& report) { return report + ".txt"; }
 
-int RunSequence(const CliArguments& arguments, const Do160Options& options, std::ostream& out, std::ostream& err)
+int RunSequence(const CliArguments& arguments, const Do160Options& options, bool canAsk, std::ostream& out,
+                std::ostream& err)
 {
-    TerminalPrompt prompt(out, err);
-    ScopedService<Prompt> promptScope(prompt);
+    // In manual mode the user judges every test: only on a terminal, and
+    // --yes does not judge for them.
+    if (options.manual && (!canAsk || arguments.yes)) {
+        err << "do160 run: --manual asks on the terminal whether each test passed; run it there without --yes\n";
+        return CLI_USAGE;
+    }
     std::unique_ptr<StreamCommandLog> log;
     if (arguments.log)
         log = std::make_unique<StreamCommandLog>(err);
     const std::unique_ptr<CACPowerSource> source = arguments.simulator
                                                        ? std::make_unique<CACPowerSourceSimulator>()
                                                        : std::make_unique<CACPowerSource>();
-    const int status = source->OpenWithSettings(arguments.ioType, arguments.interfaceName, arguments.address,
-                                                arguments.timeoutMs, arguments.boardIndex, arguments.baudRate,
-                                                arguments.parity, arguments.comPort);
-    if (status != 0) {
-        err << "Cannot open the connection (status " << status << ")";
-        if (!source->Session().GetLastErrorText().empty())
-            err << ": " << source->Session().GetLastErrorText();
-        err << '\n';
+    if (!OpenIdentifiedSource(arguments, *source, err))
         return CLI_FAILURE;
-    }
-    try {
-        source->Identify();
-    } catch (const CAcSrcException& e) {
-        err << "Cannot identify the source: " << e.GetMessage() << '\n';
-        return CLI_FAILURE;
-    }
     StreamHost host(err);
     CDo160Sequencer sequencer(&host, *source);
     std::string error;
@@ -295,8 +263,10 @@ int RunSequence(const CliArguments& arguments, const Do160Options& options, std:
     if (options.powerType == DcPower && !(source->GetCapabilities() & CAP_DC_OFFSET) &&
         ShowPrompt("This test requires an AC Source that has DC offset capability.  The connected source does not "
                    "have DC output.\nDo you want to continue?",
-                   PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes)
+                   PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes) {
+        err << "The run was not started.\n";
         return CLI_FAILURE;
+    }
 
     CDo160RunRecord record(RecordPath(options.report));
     if (!record.IsOpen()) {
@@ -351,8 +321,8 @@ int RunSequence(const CliArguments& arguments, const Do160Options& options, std:
 
 } // namespace
 
-int RunDo160(const CliArguments& arguments, const std::vector<std::string>& operands, std::ostream& out,
-             std::ostream& err)
+int RunDo160(const CliArguments& arguments, const std::vector<std::string>& operands, bool canAsk,
+             std::ostream& out, std::ostream& err)
 {
     if (operands.empty() || (operands[0] != "estimate" && operands[0] != "run")) {
         err << "usage: acsrc-cli " << DO160_USAGE << '\n';
@@ -373,7 +343,7 @@ int RunDo160(const CliArguments& arguments, const std::vector<std::string>& oper
                 err << "do160 run: cannot write " << error << '\n';
                 return CLI_USAGE;
             }
-        return RunSequence(arguments, *options, out, err);
+        return RunSequence(arguments, *options, canAsk, out, err);
     }
     CACPowerSource unopened;
     CDo160Sequencer sequencer(nullptr, unopened);

@@ -5,13 +5,15 @@
 //             [--percent P] [--min-power W] [--paper a4|letter] --report FILE.pdf
 // LIST holds catalogue item numbers ("7,12"); every test by default. The run
 // keeps real time against the connected source, prints the status line each
-// second, asks the manual question on the terminal, records each test's
-// result in FILE.pdf.txt as it ends, restores the output it found and
-// writes the report (on the locale's paper unless --paper says) at the end,
-// also after Ctrl+C or when the source stops answering. Exit status 0 when
-// every test that ran passed, 1 otherwise (and after Ctrl+C or a lost
-// source), 2 for usage errors and for a report path that cannot be written
-// (checked before anything is sent).
+// second, asks the manual question on the terminal (canAsk: standard input
+// is one; --manual needs it), records each test's result in FILE.pdf.txt as
+// it ends, restores the output it found and writes the report (on the
+// locale's paper unless --paper says) at the end, also after Ctrl+C or when
+// the source stops answering. Other questions are answered as every
+// acsrc-cli question is (CliQuestion.h). Exit status 0 when every test that
+// ran passed, 1 otherwise (and after Ctrl+C, a lost source or a question
+// answered No), 2 for usage errors and for a report path that cannot be
+// written (checked before anything is sent).
 
 #include <ostream>
 #include <string>
@@ -21,5 +23,5 @@ struct CliArguments;
 
 extern const char* const DO160_USAGE;
 
-int RunDo160(const CliArguments& arguments, const std::vector<std::string>& operands, std::ostream& out,
-             std::ostream& err);
+int RunDo160(const CliArguments& arguments, const std::vector<std::string>& operands, bool canAsk,
+             std::ostream& out, std::ostream& err);

@@ -4,6 +4,7 @@
 
 #include "CliApp.h"
 #include "instrument/AcPowerSource.h"
+#include "platform/Format.h"
 #include "ui/mainview/ExcelChartExport.h"
 #include "ui/mainview/HeadlessMeasurement.h"
 
@@ -78,8 +79,20 @@ int RunExportXlsx(CliContext& c)
         c.err << "usage: acsrc-cli " << kUsage << '\n';
         return CLI_USAGE;
     }
+    if (ExportTypeOf(mask, true) == EXPORT_NONE) {
+        c.err << Format("acsrc-cli: --mask %X shows no chart the workbook exports: choose the voltage or current "
+                        "waveform, or a voltage or current harmonic series (neutral-current harmonics are not "
+                        "exported)\n",
+                        static_cast<unsigned>(mask));
+        return CLI_USAGE;
+    }
     CHeadlessMeasurement measurement(c.source, mask);
-    measurement.Measure(true);
+    try {
+        measurement.Measure(true);
+    } catch (const CAcSrcException& e) {
+        c.err << "acsrc-cli: nothing written to \"" << out << "\": " << e.GetMessage() << '\n';
+        return CLI_FAILURE;
+    }
     const ExportedChart chart = ChartOf(measurement, c.source);
     const std::vector<std::string> texts = PanelTexts(mask, measurement.Results(), 0, MeasurementResults());
     std::string error;

@@ -63,12 +63,6 @@ bool ParseOptions(const std::vector<std::string>& words, size_t first, std::init
     return true;
 }
 
-void IdentifySource(CliContext& c)
-{
-    if (c.source.GetIoType() != Simulation)
-        c.source.Identify();
-}
-
 bool HasExternalInput(CliContext& c)
 {
     if (c.source.GetCapabilities() & CAP_EXT_INPUT)
@@ -87,6 +81,19 @@ std::string StepLine(int index, int count, const ModulationStep& s)
     return Format("step %d of %d: %s, ampl %.4f to %.4f, freq %.3f to %.3f Hz, sweep %s, %.3f sec", index + 1, count,
                   TypeName(s.modulationType), s.startAmplitude, s.stopAmplitude, s.startFrequency, s.stopFrequency,
                   SweepName(s.sweepType), s.sweepTime);
+}
+
+// The steps before the empty rows (all fields 0) at the profile's end.
+int CountUntilTrailingEmptySteps(const std::vector<ModulationStep>& steps)
+{
+    const auto empty = [](const ModulationStep& s) {
+        return s.startFrequency == 0 && s.stopFrequency == 0 && s.startAmplitude == 0 && s.stopAmplitude == 0 &&
+               s.sweepTime == 0 && s.modulationType == 0 && s.sweepType == 0;
+    };
+    size_t count = steps.size();
+    while (count > 0 && empty(steps[count - 1]))
+        --count;
+    return static_cast<int>(count);
 }
 
 bool ReadProfile(const std::string& path, std::vector<ModulationStep>& steps, std::ostream& err)
@@ -114,22 +121,27 @@ int RunModulationProfile(CliContext& c)
         c.err << "usage: acsrc-cli modulation run FILE.mpf [--yes]\n";
         return CLI_USAGE;
     }
-    std::map<std::string, bool> flags{{"--yes", false}};
+    std::map<std::string, bool> flags;
     if (!ParseOptions(c.operands, 2, {}, flags, c.err))
         return CLI_USAGE;
     std::vector<ModulationStep> steps;
     if (!ReadProfile(c.operands[1], steps, c.err))
         return CLI_USAGE;
-    IdentifySource(c);
+    // The dialog saves its table's trailing empty row as a step: a run that
+    // ends there has run every step.
+    const int count = CountUntilTrailingEmptySteps(steps);
+    if (count == 0) {
+        c.err << c.operands[1] << " has no step to run\n";
+        return CLI_USAGE;
+    }
     const double volts = c.source.GetVoltage();
     const double hertz = c.source.GetFrequency();
-    if (c.source.GetOutputState() == 0) {
-        c.err << IDS_OUTPUT_OFF_MODULATION << '\n';
-        if (!flags["--yes"])
-            return CLI_FAILURE;
+    if (c.source.GetOutputState() == 0 &&
+        ShowPrompt(IDS_OUTPUT_OFF_MODULATION, PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes) {
+        c.err << "The profile was not started.\n";
+        return CLI_FAILURE;
     }
 
-    const int count = static_cast<int>(steps.size());
     int lastStarted = -1;
     CCliRunRecord record(c.arguments, c.err);
     record.Start("modulation", c.operands[1], Format("%d step(s)", count), c.source);
@@ -202,7 +214,6 @@ int RunTransferTime(CliContext& c)
         c.err << '\n';
         return CLI_USAGE;
     }
-    IdentifySource(c);
     if (!HasExternalInput(c))
         return CLI_FAILURE;
 
@@ -233,7 +244,6 @@ int RunPhaseDifference(CliContext& c)
                        {"--ext-threshold", M::THRESHOLD_MIN, M::THRESHOLD_MAX, &s.externalThreshold}},
                       flags, c.err))
         return CLI_USAGE;
-    IdentifySource(c);
     if (!HasExternalInput(c))
         return CLI_FAILURE;
     PhaseDifferenceResult result;

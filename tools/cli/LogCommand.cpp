@@ -7,6 +7,7 @@
 #include "ui/mainview/HeadlessMeasurement.h"
 #include "instrument/AcPowerSource.h"
 #include "platform/Clock.h"
+#include "platform/Format.h"
 #include "platform/LogFile.h"
 
 namespace {
@@ -80,6 +81,22 @@ bool Report(CliContext& c, LogWriteResult result, const CLogFile& log, int measu
     return false;
 }
 
+// A log the selection would leave empty is a usage error: the run would
+// measure and write nothing there.
+bool SelectsSomethingForEachLog(const LogOptions& options, std::ostream& err)
+{
+    const std::string mask = Format("--mask %X", static_cast<unsigned>(options.mask));
+    if (!(options.mask & MM_READ_SCALAR_MASK)) {
+        err << mask << " selects no measurement for " << options.measLog << '\n';
+        return false;
+    }
+    if (!options.waveLog.empty() && !(options.mask & (MM_VOLT_WAVEFORM | MM_CURR_WAVEFORM))) {
+        err << mask << " selects no waveform for " << options.waveLog << " (200000 voltage, 400000 current)\n";
+        return false;
+    }
+    return true;
+}
+
 int RunLog(CliContext& c)
 {
     const auto options = ParseOptions(c.operands);
@@ -87,6 +104,8 @@ int RunLog(CliContext& c)
         c.err << "usage: acsrc-cli " << kUsage << '\n';
         return CLI_USAGE;
     }
+    if (!SelectsSomethingForEachLog(*options, c.err))
+        return CLI_USAGE;
     CLogFile measLog(options->measLog);
     std::unique_ptr<CLogFile> waveLog;
     if (!options->waveLog.empty())

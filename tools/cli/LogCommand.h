@@ -4,6 +4,9 @@
 // the same lock, so the files read the same whoever wrote them.
 //
 //   log --interval S --count N --meas-log FILE.mlg [--wave-log FILE.wlg] [--mask HEX]
+//
+// A mask that selects nothing for a log named is a usage error (2); a failed
+// measurement ends the run with status 1.
 
 #include "CliCommand.h"
 

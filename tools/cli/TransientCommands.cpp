@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kExitInterrupted = 130;
 constexpr int kPollMs = 50;
+constexpr int kTicksPerWatch = 2; // the source is asked once a second
 constexpr double kDefaultSampleInterval = 0.000025;
 
 struct TransientJob {
@@ -109,14 +110,6 @@ bool ParseRunOptions(const std::vector<std::string>& words, TransientJob& job, s
     return true;
 }
 
-// The capability word decides which commands reach the source; the
-// simulated session has nothing to identify.
-void IdentifySource(CliContext& c)
-{
-    if (c.source.GetIoType() != Simulation)
-        c.source.Identify();
-}
-
 int RunDownload(CliContext& c, TransientJob& job)
 {
     CTransientExecution run(c.source, job.list);
@@ -127,14 +120,35 @@ int RunDownload(CliContext& c, TransientJob& job)
     return CLI_FAILURE;
 }
 
-void PrintMeasurement(CliContext& c)
+// False when the readings could not be fetched (told on err).
+bool PrintMeasurement(CliContext& c)
 {
     try {
         const double volts = c.source.FetchVoltageAc();
         const double amps = c.source.FetchCurrentAc();
         c.out << Format("measurement: voltage %.4g V, current %.4g A\n", volts, amps) << std::flush;
+        return true;
     } catch (const CAcSrcException& e) {
         c.err << "Error retrieving the measurement: " << e.GetMessage() << '\n';
+        return false;
+    }
+}
+
+// A source that went away (cable, power, crash) must not let the run end as
+// if the list had played: once a second it is asked its output state. Not
+// while it is told to be deaf: an acquisition set to trigger after the
+// list's end keeps the source from answering until it is complete.
+bool SourceAnswers(CliContext& c, const TransientJob& job, const CTransientExecution& run)
+{
+    constexpr double kDeafMargin = 3.0; // s, the start question's margin
+    if (run.IsMeasurementPending() && job.settings.measurementOffset > job.list.TotalDuration() + kDeafMargin)
+        return true;
+    try {
+        c.source.GetOutputState();
+        return true;
+    } catch (const CAcSrcException& e) {
+        c.err << "The source stopped answering while the list ran: " << e.GetMessage() << '\n';
+        return false;
     }
 }
 
@@ -152,7 +166,10 @@ int RunTransient(CliContext& c, TransientJob& job)
     }
     if (job.outputOn)
         c.source.SetOutputState(true);
-    if (run.StartTransient(job.settings, sampleInterval) != CTransientExecution::StartResult::Started)
+    const CTransientExecution::StartResult started = run.StartTransient(job.settings, sampleInterval);
+    if (started == CTransientExecution::StartResult::Declined)
+        c.err << "The transient was not started.\n";
+    if (started != CTransientExecution::StartResult::Started)
         return CLI_FAILURE;
     const double total = job.list.TotalDuration() * job.list.GetRepeatCount();
     c.out << Format("started: %d step(s), %g s", job.list.GetStepCount(), job.list.TotalDuration());
@@ -164,7 +181,8 @@ int RunTransient(CliContext& c, TransientJob& job)
 
     Clock& clock = CurrentClock();
     const uint32_t start = clock.NowTicks();
-    for (;;) {
+    bool measured = true;
+    for (int tick = 1;; ++tick) {
         for (int waited = 0; waited < CTransientExecution::TIMER_PERIOD_MS && !CInterruptGuard::Requested(); waited += kPollMs)
             clock.Sleep(kPollMs);
         if (CInterruptGuard::Requested()) {
@@ -172,12 +190,14 @@ int RunTransient(CliContext& c, TransientJob& job)
             c.out << "aborted\n" << std::flush;
             return kExitInterrupted;
         }
-        const bool finished =
-            run.OnTransientTimer([&] { PrintMeasurement(c); }) == CTransientExecution::TickResult::Finished;
+        if (tick % kTicksPerWatch == 0 && !SourceAnswers(c, job, run))
+            return CLI_FAILURE;
+        const bool finished = run.OnTransientTimer([&] { measured = PrintMeasurement(c); }) ==
+                              CTransientExecution::TickResult::Finished;
         const double elapsed = static_cast<uint32_t>(clock.NowTicks() - start) / 1000.0;
         if (finished) {
             c.out << Format("finished after %.1f s\n", elapsed) << std::flush;
-            return CLI_OK;
+            return measured ? CLI_OK : CLI_FAILURE;
         }
         if (job.settings.mode == ExecutionMode::SynchronousRepeat)
             c.out << Format("running: %.1f s\n", elapsed) << std::flush;
@@ -202,12 +222,10 @@ int RunTransientCommand(CliContext& c)
             c.err << "usage: acsrc-cli transient download FILE.tls\n";
             return CLI_USAGE;
         }
-        IdentifySource(c);
         return RunDownload(c, job);
     }
     if (!ParseRunOptions(options, job, c.err))
         return CLI_USAGE;
-    IdentifySource(c);
     CCliRunRecord record(c.arguments, c.err);
     record.Start("transient", c.operands[1], c.operands[1], c.source);
     record.StepStarted(c.operands[1], Format("%d step(s), %g s", job.list.GetStepCount(), job.list.TotalDuration()));

@@ -13,7 +13,9 @@
 //       the abort sequence before exiting (status 130).
 //
 // Exit status 1, with the source's error text, when the source refuses the
-// list; 2 for bad operands or an unreadable file.
+// list; also when a question is answered No, when the source stops answering
+// while the list runs (it is asked once a second), or when the measurement
+// cannot be fetched. 2 for bad operands or an unreadable file.
 
 #include "CliCommand.h"
 

@@ -3,8 +3,11 @@
 
 #include "instrument/AcPowerSourceSimulator.h"
 #include "instrument/Capabilities.h"
+#include "io/IoStatus.h"
 #include "platform/Clock.h"
+#include "platform/Text.h"
 #include "ui/mainview/MeasurementSequence.h"
+#include "ui/mainview/ShapeListEntry.h"
 
 namespace {
 constexpr int kRecordLength = 4096;
@@ -18,11 +21,24 @@ CHeadlessMeasurement::CHeadlessMeasurement(CACPowerSource& source, int mainMask)
     m_capabilities = m_source.GetCapabilities();
 }
 
+// What the main view's waveshape list shows for the source's shape; the
+// reply itself when the catalogue has no entry for it.
+std::string CHeadlessMeasurement::ShapeListText()
+{
+    std::string reply;
+    if (const int status = m_source.GetShape(reply))
+        throw CAcSrcException(status, m_source.Session().GetLastErrorText());
+    std::vector<std::string> names;
+    m_source.GetWaveformCatalog(names);
+    const int entry = FindShapeListEntry(names, reply);
+    return entry >= 0 ? names[static_cast<size_t>(entry)] : TrimRight(reply);
+}
+
 void CHeadlessMeasurement::ReadSettings()
 {
     m_header = WaveformLogHeader();
     m_header.time = CurrentClock().LocalTime();
-    m_source.GetShape(m_header.shape);
+    m_header.shape = ShapeListText();
     m_header.selectedOutput = 1;
     m_header.rmsVoltage = m_source.GetVoltage();
     m_header.frequency = m_source.GetFrequency();
@@ -61,6 +77,10 @@ void CHeadlessMeasurement::FetchWaveforms()
     int nCurrent = 0;
     if (m_mask & MM_CURR_WAVEFORM)
         nCurrent = m_source.FetchCurrentWaveform(current.data(), static_cast<short>(points));
+    if ((m_mask & MM_VOLT_WAVEFORM) && n <= 0)
+        throw CAcSrcException(IO_READ_FAILED, "the voltage waveform could not be fetched");
+    if ((m_mask & MM_CURR_WAVEFORM) && nCurrent <= 0)
+        throw CAcSrcException(IO_READ_FAILED, "the current waveform could not be fetched");
     const int reference = n > 0 ? n : nCurrent;
     if (m_simulated && reference > 0 && m_header.frequency > 0)
         dt = 1.0 / (reference * m_header.frequency);
@@ -84,6 +104,8 @@ void CHeadlessMeasurement::FetchHarmonics()
         return;
     double values[kHarmonicCount] = {};
     const int n = std::clamp<int>((m_source.*display->fetch)(values, kHarmonicCount), 0, kHarmonicCount);
+    if (n == 0)
+        throw CAcSrcException(IO_READ_FAILED, std::string("the ") + display->title + " could not be fetched");
     for (int j = 0; j < kHarmonicCount; ++j) {
         m_table.x.push_back(j * m_header.frequency);
         m_table.voltage.push_back(j < n ? values[j] : 0.0);

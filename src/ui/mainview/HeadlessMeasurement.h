@@ -3,7 +3,8 @@
 // without a window: the trigger set-up, the selected scalars, and the
 // waveforms or the harmonic series the selection word asks for, with the
 // output settings the waveform log's header names. acsrc-cli's log and
-// export-xlsx commands use it. Failed transfers throw CAcSrcException.
+// export-xlsx commands use it. Failed transfers throw CAcSrcException, also
+// an array fetch that delivered nothing (after reporting itself).
 
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@ public:
     LogWriteResult AppendToWaveformLog(CLogFile& log) const;
 
 private:
+    std::string ShapeListText();
     void ReadSettings();
     void FetchWaveforms();
     void FetchHarmonics();

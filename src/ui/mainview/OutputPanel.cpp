@@ -24,6 +24,7 @@
 #include "ui/dialogs/DialogData.h"
 #include "ui/mainview/AcsrcView.h"
 #include "ui/mainview/ClipLevelDlg.h"
+#include "ui/mainview/ShapeListEntry.h"
 #include "ui/mainview/ViewControls.h"
 
 using Field = CACsrcView::Field;
@@ -480,13 +481,11 @@ void CACsrcView::SelectShape(const std::string& name)
 {
     QScopedValueRollback showing(m_showing, true);
     auto* shapes = ControlAs<QComboBox>(IDC_SHAPE);
-    const QString prefix = QString::fromLatin1(name);
-    for (int index = 0; index < shapes->count(); ++index) {
-        if (shapes->itemText(index).startsWith(prefix, Qt::CaseInsensitive)) {
-            shapes->setCurrentIndex(index);
-            return;
-        }
-    }
+    std::vector<std::string> entries;
+    for (int index = 0; index < shapes->count(); ++index)
+        entries.push_back(Latin1(shapes->itemText(index)));
+    if (const int entry = FindShapeListEntry(entries, name); entry >= 0)
+        shapes->setCurrentIndex(entry);
 }
 
 void CACsrcView::ReloadShapeList()

@@ -4,6 +4,7 @@
 #include <minizip/zip.h>
 
 #include <cstdio>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,22 @@ std::string SecondaryAxes(const SecondaryAxis& axis)
            "\"/><c:crosses val=\"max\"/><c:crossBetween val=\"midCat\"/>" +
            Format("<c:majorUnit val=\"%.16g\"/>", axis.majorUnit) + "</c:valAx>";
     return xml;
+}
+
+// The plot area's children come in the schema's order (CT_PlotArea): the
+// chart groups, the axes, then the data table, the area's own shape
+// properties (its fill) and extensions. Spreadsheet programs that check the
+// order refuse the chart otherwise. Axes added go after the last axis there;
+// npos when the plot area before plotEnd has none.
+size_t AfterLastAxis(const std::string& xml, size_t plotEnd)
+{
+    size_t after = std::string::npos;
+    for (const std::string_view end : {"</c:valAx>", "</c:catAx>", "</c:dateAx>", "</c:serAx>"}) {
+        const size_t at = xml.rfind(end, plotEnd);
+        if (at != std::string::npos && (after == std::string::npos || at + end.size() > after))
+            after = at + end.size();
+    }
+    return after;
 }
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
@@ -122,13 +139,14 @@ std::string MoveSecondSeriesToSecondaryAxis(const std::string& chartXml, const S
     const size_t secondEnd = chartXml.find("</c:ser>", second);
     const size_t groupEnd = chartXml.find("</c:scatterChart>");
     const size_t plotEnd = chartXml.find("</c:plotArea>");
-    if (secondEnd == std::string::npos || groupEnd == std::string::npos || plotEnd == std::string::npos ||
-        groupEnd < secondEnd)
+    const size_t axesEnd = plotEnd == std::string::npos ? plotEnd : AfterLastAxis(chartXml, plotEnd);
+    if (secondEnd == std::string::npos || groupEnd == std::string::npos || axesEnd == std::string::npos ||
+        groupEnd < secondEnd || axesEnd < groupEnd)
         return chartXml;
     const std::string series = chartXml.substr(second, secondEnd + 8 - second);
     std::string xml = chartXml;
     // From the back, so the earlier positions stay valid.
-    xml.insert(plotEnd, SecondaryAxes(axis));
+    xml.insert(axesEnd, SecondaryAxes(axis));
     xml.insert(groupEnd + std::string("</c:scatterChart>").size(),
                "<c:scatterChart><c:scatterStyle val=\"lineMarker\"/><c:varyColors val=\"0\"/>" + series +
                    "<c:axId val=\"" + kCategoryId + "\"/><c:axId val=\"" + kValueId + "\"/></c:scatterChart>");
