@@ -9,6 +9,7 @@
 
 #include "CliApp.h"
 #include "CliArguments.h"
+#include "CliHelp.h"
 #include "InterruptGuard.h"
 #include "do160/Do160Sequencer.h"
 #include "do160/Do160TickSchedule.h"
@@ -30,10 +31,8 @@ using namespace do160;
 
 const char* const DO160_USAGE =
     "do160 estimate --power ac|dc [--category A|B|E|Z] [--tests LIST]\n"
-    "                    print the estimated time of the selected tests\n"
-    "  do160 run --power ac|dc --category A|B|E|Z [--tests LIST] [--manual]\n"
-    "            [--percent P] [--min-power W] --report FILE.pdf\n"
-    "                    run the DO-160 tests and write the report";
+    "do160 run --power ac|dc --category A|B|E|Z [--tests LIST] [--manual] [--percent P] [--min-power W] "
+    "--report FILE.pdf";
 
 namespace {
 
@@ -309,7 +308,7 @@ int RunDo160(const CliArguments& arguments, const std::vector<std::string>& oper
              std::ostream& err)
 {
     if (operands.empty() || (operands[0] != "estimate" && operands[0] != "run")) {
-        err << "usage: acsrc-cli " << DO160_USAGE << '\n';
+        err << UsageMessage(DO160_USAGE);
         return CLI_USAGE;
     }
     const bool run = operands[0] == "run";
