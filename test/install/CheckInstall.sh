@@ -6,7 +6,7 @@
 # and libraries from another working directory (never the build tree's).
 # Usage: CheckInstall.sh BUILD_DIR
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }

@@ -6,7 +6,7 @@
 # file naming /usr/bin/acsrc. Prints lintian's and appstreamcli's findings.
 # Usage: CheckPackage.sh BUILD_DIR
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -45,5 +45,5 @@ appstreamcli validate --no-net --pedantic "$tmp/root/usr/share/metainfo/org.acsr
   fail "the AppStream metadata is not valid"
 
 echo "lintian:"
-lintian --fail-on error --no-tag-display-limit "$deb" || fail "lintian reports errors"
+lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian reports errors"
 echo "package OK"
