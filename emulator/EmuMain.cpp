@@ -7,11 +7,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "AcSourceEmulator.h"
+#include "AcsrcVersion.h"
+#include "EmuOptions.h"
 #include "EmuServer.h"
 #include "PrologixAdapter.h"
 #include "Vxi11Server.h"
@@ -29,56 +32,6 @@ void OnStopSignal(int)
 }
 
 void LogEvent(const std::string& text) { std::fprintf(stderr, "# %s\n", text.c_str()); }
-
-void Usage(FILE* out)
-{
-    std::fprintf(out,
-                 "Usage: acsrc-emu [--tcp [ADDRESS:]PORT] [--pty] [--vxi11] [options]\n"
-                 "Emulates a programmable AC source speaking SCPI.\n\n"
-                 "  --tcp [ADDRESS:]PORT  listen on TCP (address 127.0.0.1 unless given; port 0 picks a\n"
-                 "                        free one); prints \"tcp ADDRESS:PORT\" on standard output\n"
-                 "  --pty                 open a pseudo-terminal; prints its device path on standard output\n"
-                 "  --vxi11               serve VXI-11 on 127.0.0.1, registered with this machine's portmapper\n"
-                 "                        (rpcbind): device inst0 is the first source, gpib0,N the source at\n"
-                 "                        GPIB address N behind a LAN/GPIB gateway; prints \"vxi11 127.0.0.1:PORT\"\n"
-                 "  --baud N              run the pseudo-terminal at the speed of an N baud serial line\n"
-                 "                        (10 bit times a byte, 11 with parity)\n"
-                 "  --model MODEL         model number (default 5203B): %s\n"
-                 "  --options N           option number *OPT? reports (20 or 22: external input and FM)\n"
-                 "  --load LOAD           what the outputs drive: none, resistive:OHMS (or OHMS),\n"
-                 "                        rectifier:OHMS:FARADS (default resistive:100)\n"
-                 "  --ext DEVICE          the device the external input sees, NAME=VALUE pairs separated by\n"
-                 "                        commas: lag (degrees), gain, dropout (V rms), recovery (s), load (ohms)\n"
-                 "  --serial TEXT         serial number in *IDN? (default EM000001)\n"
-                 "  --reply-delay MS      send each reply MS milliseconds after its query arrived\n"
-                 "  --harmonics N         harmonic array replies carry N values, DC first (default 51)\n"
-                 "  --prologix            put a Prologix GPIB adapter in front: the TCP port and the\n"
-                 "                        pseudo-terminal carry its ++ commands to the sources behind it\n"
-                 "  --gpib LIST           with --prologix or --vxi11: the sources on the bus, ADDRESS[:MODEL[/OPTIONS]]\n"
-                 "                        separated by commas (default 5); each has serial number EMGPIB<address>\n"
-                 "                        unless --serial gives one for all\n"
-                 "  --log                 print every command (->) and reply (<-) on standard error\n"
-                 "  --help                show this text\n\n"
-                 "Messages end with a newline; replies end with a newline. SIGINT or SIGTERM stops it.\n",
-                 KnownModels().c_str());
-}
-
-bool ParsePort(const std::string& text, std::string& address, int& port)
-{
-    address = "127.0.0.1";
-    std::string portText = text;
-    const size_t colon = text.rfind(':');
-    if (colon != std::string::npos) {
-        address = text.substr(0, colon);
-        portText = text.substr(colon + 1);
-    }
-    char* end = nullptr;
-    const long value = std::strtol(portText.c_str(), &end, 10);
-    if (portText.empty() || *end != '\0' || value < 0 || value > 65535)
-        return false;
-    port = static_cast<int>(value);
-    return true;
-}
 
 // "5,7:5263" -> (5, default model), (7, 5263).
 struct GpibDevice {
@@ -124,107 +77,36 @@ bool ParseGpibDevices(const std::string& text, const std::string& defaultModel, 
 
 int main(int argc, char** argv)
 {
-    EmulatorConfig config;
-    config.interface = HostInterface::Lan;
-    bool tcp = false;
-    bool pty = false;
-    bool log = false;
-    bool prologix = false;
-    bool serialGiven = false;
-    bool vxi11 = false;
-    std::string gpibList = "5";
-    long baud = 0;
-    int replyDelayMs = 0;
-    std::string address;
-    int port = 0;
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "acsrc-emu: %s needs a value\n", option.c_str());
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        std::string text;
-        if (option == "--help" || option == "-h") {
-            Usage(stdout);
-            return 0;
-        } else if (option == "--tcp") {
-            if (!value(text) || !ParsePort(text, address, port)) {
-                std::fprintf(stderr, "acsrc-emu: --tcp wants [ADDRESS:]PORT\n");
-                return 2;
-            }
-            tcp = true;
-        } else if (option == "--pty") {
-            pty = true;
-        } else if (option == "--baud") {
-            char* end = nullptr;
-            if (!value(text) || (baud = std::strtol(text.c_str(), &end, 10)) <= 0 || *end != '\0' || baud > 4000000) {
-                std::fprintf(stderr, "acsrc-emu: --baud wants a rate in bits per second\n");
-                return 2;
-            }
-        } else if (option == "--model") {
-            if (!value(config.model))
-                return 2;
-        } else if (option == "--options") {
-            if (!value(text))
-                return 2;
-            char* end = nullptr;
-            config.options = static_cast<int>(std::strtol(text.c_str(), &end, 10));
-            if (text.empty() || *end != '\0') {
-                std::fprintf(stderr, "acsrc-emu: --options wants a number\n");
-                return 2;
-            }
-        } else if (option == "--load") {
-            if (!value(text) || !config.load.Parse(text)) {
-                std::fprintf(stderr, "acsrc-emu: --load wants none, resistive:OHMS or rectifier:OHMS:FARADS\n");
-                return 2;
-            }
-        } else if (option == "--ext") {
-            if (!value(text) || !config.externalDevice.Parse(text)) {
-                std::fprintf(stderr, "acsrc-emu: --ext wants NAME=VALUE pairs (lag, gain, dropout, recovery, load)\n");
-                return 2;
-            }
-        } else if (option == "--serial") {
-            if (!value(config.serialNumber))
-                return 2;
-            serialGiven = true;
-        } else if (option == "--reply-delay" || option == "--harmonics") {
-            if (!value(text))
-                return 2;
-            char* end = nullptr;
-            const long number = std::strtol(text.c_str(), &end, 10);
-            const long most = option == "--harmonics" ? 51 : 60000;
-            if (text.empty() || *end != '\0' || number < (option == "--harmonics" ? 1 : 0) || number > most) {
-                std::fprintf(stderr, "acsrc-emu: %s wants a number up to %ld\n", option.c_str(), most);
-                return 2;
-            }
-            if (option == "--harmonics")
-                config.harmonicCount = static_cast<int>(number);
-            else
-                replyDelayMs = static_cast<int>(number);
-        } else if (option == "--log") {
-            log = true;
-        } else if (option == "--vxi11") {
-            vxi11 = true;
-        } else if (option == "--prologix") {
-            prologix = true;
-        } else if (option == "--gpib") {
-            if (!value(gpibList))
-                return 2;
-        } else {
-            std::fprintf(stderr, "acsrc-emu: unknown option %s\n", option.c_str());
-            Usage(stderr);
-            return 2;
-        }
-    }
-    if (!tcp && !pty && !vxi11) {
-        std::fprintf(stderr, "acsrc-emu: give --tcp PORT, --pty and/or --vxi11\n");
-        Usage(stderr);
+    std::string error;
+    const std::optional<EmuSettings> parsed = ParseEmuArguments(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!parsed) {
+        std::fprintf(stderr, "acsrc-emu: %s\nTry acsrc-emu --help.\n", error.c_str());
         return 2;
     }
+    if (parsed->help) {
+        std::fputs(EmuHelpText().c_str(), stdout);
+        return 0;
+    }
+    if (parsed->version) {
+        std::printf("acsrc-emu %s\n%s", ACSRC_VERSION, ACSRC_VERSION_NOTICE);
+        return 0;
+    }
+    if (!parsed->tcp && !parsed->pty && !parsed->vxi11) {
+        std::fprintf(stderr, "acsrc-emu: give --tcp PORT, --pty and/or --vxi11\nTry acsrc-emu --help.\n");
+        return 2;
+    }
+    EmulatorConfig config = parsed->config;
+    const bool tcp = parsed->tcp;
+    const bool pty = parsed->pty;
+    const bool log = parsed->log;
+    const bool prologix = parsed->prologix;
+    const bool vxi11 = parsed->vxi11;
+    const bool serialGiven = parsed->serialGiven;
+    const std::string& gpibList = parsed->gpibList;
+    const long baud = parsed->baud;
+    const int replyDelayMs = parsed->replyDelayMs;
+    const std::string& address = parsed->address;
+    const int port = parsed->port;
 
     std::vector<GpibDevice> gpibDevices;
     if (!ParseGpibDevices(gpibList, config.model, gpibDevices)) {

@@ -4,17 +4,20 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTimer>
 
 #include "app/InstrumentFactory.h"
 #include "app/MainFrame.h"
 #include "app/LineTestCommands.h"
 #include "app/SetupCommands.h"
 #include "app/PowerLineCommands.h"
+#include "app/ProgramIdentity.h"
 #include "io/IoConfigDlg.h"
 #include "transient/TransientEditorDlg.h"
 #include "ui/mainview/AcsrcView.h"
 #include "ui/mainview/CommandViewerDlg.h"
 #include "ui/platform/ProgramTitle.h"
+#include "waveform/WaveformEditorDlg.h"
 
 namespace {
 constexpr int kRecentFileCount = 4;
@@ -57,9 +60,12 @@ void CAcSrcApp::InitInstance(const QString& fileToOpen)
         StartForAutomation();
         return;
     }
-    const QString startFile = fileToOpen.isEmpty() ? QStringLiteral("default.set") : fileToOpen;
+    // A transient list, waveform or profile opens in its editor over the
+    // start-up configuration; any other file is a configuration.
+    const bool editorFile = IsEditorFile(fileToOpen);
+    const QString startFile = fileToOpen.isEmpty() || editorFile ? QStringLiteral("default.set") : fileToOpen;
     // A missing start-up file is the normal first run: no message for it.
-    const bool quietFallback = fileToOpen.isEmpty() && !QFileInfo::exists(startFile);
+    const bool quietFallback = startFile != fileToOpen && !QFileInfo::exists(startFile);
     if (quietFallback || !OpenFile(startFile)) {
         m_document->NewDocument(true, nullptr);
         m_document->Instrument().Open();
@@ -71,6 +77,29 @@ void CAcSrcApp::InitInstance(const QString& fileToOpen)
     // The view subscribes to the document here, after the start-up file, so
     // the instrument state is read once.
     m_view->OnInitialUpdate();
+    if (editorFile)
+        QTimer::singleShot(0, this, [this, fileToOpen] { OpenInEditor(fileToOpen); });
+}
+
+bool CAcSrcApp::IsEditorFile(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("tls") || suffix == QLatin1String("wfm") || suffix == QLatin1String("mpf");
+}
+
+void CAcSrcApp::OpenInEditor(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("tls")) {
+        OnOutputTransients();
+        m_transientEditor->OpenFile(path);
+    } else if (suffix == QLatin1String("wfm")) {
+        CWaveformEditorDlg editor(*m_document, m_frame.get());
+        editor.OpenFile(path);
+        editor.exec();
+    } else if (suffix == QLatin1String("mpf")) {
+        m_lineTestCommands->OpenModulationProfile(path);
+    }
 }
 
 void CAcSrcApp::InitAutomation()
@@ -242,12 +271,7 @@ void CAcSrcApp::OnOutputTransients()
     m_transientEditor->show();
 }
 
-void CAcSrcApp::OnAbout()
-{
-    QMessageBox::about(m_frame.get(), QStringLiteral("About RU Vezidi RAD"),
-                       QStringLiteral("RU Vezidi RAD\nAC power source control program\nVersion %1")
-                           .arg(QApplication::applicationVersion()));
-}
+void CAcSrcApp::OnAbout() { CreateAboutBox(m_frame.get())->exec(); }
 
 QStringList CAcSrcApp::RecentFiles()
 {

@@ -29,8 +29,12 @@ public:
     ~CAcSrcApp() override;
 
     // Start-up: the named file, else "default.set" in the working directory,
-    // else a new simulated document. Shows the main window.
+    // else a new simulated document. Shows the main window. A transient list
+    // (*.tls), waveform (*.wfm) or modulation profile (*.mpf) is opened in
+    // its editor once the main window is up, over "default.set".
     void InitInstance(const QString& fileToOpen);
+    static bool IsEditorFile(const QString& path);
+    void OpenInEditor(const QString& path);
     // Start-up for an automation client: a new simulated document and no
     // window until a message has to be shown.
     void InitAutomation();

@@ -52,9 +52,13 @@ void CLineTestCommands::UpdateCommandStates()
                 action->setEnabled(!transferTimeOpen);
 }
 
-void CLineTestCommands::OnModulation()
+void CLineTestCommands::OnModulation() { OpenModulationProfile({}); }
+
+void CLineTestCommands::OpenModulationProfile(const QString& path)
 {
     CModulationDlg dialog(&m_app.Document().Instrument(), &m_app.View(), &m_app.MainFrame());
+    if (!path.isEmpty())
+        dialog.LoadProfileFrom(path.toLocal8Bit().toStdString());
     dialog.exec();
 }
 

@@ -19,6 +19,9 @@ public:
     explicit CLineTestCommands(CAcSrcApp& app);
 
     void OnModulation();
+    // The modulation window with a profile file loaded (a file given to the
+    // program).
+    void OpenModulationProfile(const QString& path);
     // Opens the transfer time window, or brings it to the front.
     void OnTransferTime();
     void OnPhaseDifference();

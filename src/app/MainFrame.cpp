@@ -13,6 +13,7 @@
 #include "app/AcSrcApp.h"
 #include "records/TestRecordsDlg.h"
 #include "ui/help/HelpWindow.h"
+#include "ui/platform/AccessKeys.h"
 #include "ui/mainview/AcsrcView.h"
 #include "ui/platform/ProgramTitle.h"
 #include "waveform/WaveformEditorDlg.h"
@@ -75,10 +76,13 @@ void CMainFrame::CreateMenus()
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->setObjectName(QStringLiteral("helpMenu"));
-    help->addAction(QStringLiteral("&Contents..."), this, [] { HelpWindow::Instance().ShowContents(); });
+    help->addAction(QStringLiteral("&Contents..."), QKeySequence::HelpContents, this,
+                    [] { HelpWindow::Instance().ShowContents(); });
     help->addAction(QStringLiteral("&Search for help on..."), this, [] { HelpWindow::Instance().ShowSearch(); });
     help->addSeparator();
     qApp->installEventFilter(new HelpKeyFilter(this));
+    // The dialogs' labels and buttons get access keys as they first show.
+    qApp->installEventFilter(new AccessKeyAssigner(this));
     help->addAction(QStringLiteral("&About RU Vezidi RAD..."), &m_app, &CAcSrcApp::OnAbout);
 }
 
@@ -173,8 +177,11 @@ void CMainFrame::UpdateCommandStates()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-    if (m_app.SaveModified())
-        event->accept();
-    else
+    if (!m_app.SaveModified()) {
         event->ignore();
+        return;
+    }
+    // The help belongs to the main window: Exit ends the program with it.
+    HelpWindow::CloseInstance();
+    event->accept();
 }

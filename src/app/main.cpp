@@ -4,6 +4,7 @@
 #include <clocale>
 
 #include "app/AcSrcApp.h"
+#include "app/ProgramIdentity.h"
 #include "app/AutomationStart.h"
 #include "app/GuardedApplication.h"
 #include "app/MainFrame.h"
@@ -35,9 +36,7 @@ int main(int argc, char* argv[])
     // decimal point, so numbers are formatted under "C" whatever the user's
     // language is.
     std::setlocale(LC_NUMERIC, "C");
-    QApplication::setApplicationName(QStringLiteral("acsrc"));
-    QApplication::setOrganizationName(QStringLiteral("acsrc"));
-    QApplication::setApplicationVersion(QStringLiteral(ACSRC_VERSION));
+    ApplyProgramIdentity();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Controls a programmable AC power source."));

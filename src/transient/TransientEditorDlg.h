@@ -109,6 +109,8 @@ public:
     // ---- commands ----
     void OnNew();
     void OnOpen();
+    // Opens a list file without asking for it (a file given to the program).
+    void OpenFile(const QString& path) { ReadFile(path.toLocal8Bit().toStdString()); }
     void OnSaveAs();
     // True when the editor closed (it then emits Closed and hides).
     bool OnClose();

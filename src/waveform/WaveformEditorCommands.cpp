@@ -228,7 +228,20 @@ void CWaveformEditorDlg::OnOpen()
     }
     if (!read)
         return;
-    SetFileTitle(choice.path);
+    ShowOpenedFile(choice.path);
+}
+
+void CWaveformEditorDlg::OpenFile(const QString& path)
+{
+    if (!ReadWfmFile(path.toLocal8Bit().toStdString(), m_data))
+        return;
+    m_filePath = path;
+    ShowOpenedFile(path);
+}
+
+void CWaveformEditorDlg::ShowOpenedFile(const QString& path)
+{
+    SetFileTitle(path);
     EndZoomMode();
     ShowControls();
     BuildDisplay();

@@ -51,6 +51,8 @@ public:
     // ---- commands (one per control) ----
     void OnNew();
     void OnOpen();
+    // Opens a *.wfm file without asking for it (a file given to the program).
+    void OpenFile(const QString& path);
     bool OnSaveAs(); // true when saved
     void OnDownload();
     void OnUndo();
@@ -136,6 +138,8 @@ private:
     bool AskToSave();
     bool ChooseFile(bool save, DualFileChoice& choice);
     void SetFileTitle(const QString& path);
+    // After a file was read: title, controls and display show it.
+    void ShowOpenedFile(const QString& path);
     int Len() const;
 
     CKestrixDoc& m_doc;

@@ -1,5 +1,6 @@
 #include "CliRun.h"
 #include "CliApp.h"
+#include "CliCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ TEST(Cli, ExitStatusesAndMessages)
         {{"frobnicate"}, CLI_USAGE, "acsrc-cli: unknown command \"frobnicate\"\nTry acsrc-cli --help.\n"},
         {{}, CLI_USAGE, "acsrc-cli: no command given\nTry acsrc-cli --help.\n"},
         {{"--address", "40", "idn"}, CLI_USAGE,
-         "acsrc-cli: --address takes a whole number from 0 to 32\nTry acsrc-cli --help.\n"},
+         "acsrc-cli: --address takes a whole number from 0 to 30\nTry acsrc-cli --help.\n"},
         {{"--io", "usb", "idn"}, CLI_USAGE, "acsrc-cli: unknown io \"usb\"\nTry acsrc-cli --help.\n"},
         {{"--io", "ni", "--timeout", "5000", "idn"}, CLI_FAILURE,
          "Cannot open the connection (status 204): Error in OpenConnection/ibdev(): (GPIB)Board not installed/out of "
@@ -58,8 +59,86 @@ TEST(Cli, HelpListsEveryCommandAndSetting)
     const CliRun run = RunTool({"--help"});
     EXPECT_EQ(run.exit, CLI_OK);
     for (const char* word : {"query TEXT", "write TEXT", "idn", "errors", "limits", "catalog", "set NAME", "get NAME",
-                             "fm-deviation HERTZ", "power-on-state rcl|rst", "couple-all on|off", "--parity"})
+                             "fm-deviation HERTZ", "power-on-state rcl|rst", "couple-all on|off", "--parity",
+                             "show FILE", "sweep MS_PER_DIV", "do160 run", "export FILE.wfm", "--version"})
         EXPECT_NE(run.out.find(word), std::string::npos) << word;
+    // Every line fits a terminal of 80 columns.
+    for (const std::string& line : Lines(run.out))
+        EXPECT_LE(line.size(), 80u) << line;
+}
+
+// "help COMMAND" and "COMMAND --help" print that command's usage alone.
+TEST(Cli, HelpOnOneCommand)
+{
+    const std::string waveform = "Usage: acsrc-cli [OPTIONS] waveform voltage|current [--points N]\n"
+                                 "Fetch a measured waveform, one value a line.\n";
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"help", "waveform"}, CLI_OK, waveform, ""},
+        {{"waveform", "--help"}, CLI_OK, waveform, ""},
+        {{"--simulator", "waveform", "voltage", "-h"}, CLI_OK, waveform, ""},
+        {{"help", "sweep"}, CLI_OK,
+         "Usage: acsrc-cli [OPTIONS] sweep MS_PER_DIV\nPrint the sample interval and points of a time per division.\n",
+         ""},
+        {{"help", "frobnicate"}, CLI_USAGE, "", "acsrc-cli: unknown command \"frobnicate\"\nTry acsrc-cli --help.\n"},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = RunTool(c.args);
+        EXPECT_EQ(run.exit, c.exit) << testing::PrintToString(c.args);
+        EXPECT_EQ(run.out, c.out) << testing::PrintToString(c.args);
+        EXPECT_EQ(run.err, c.err) << testing::PrintToString(c.args);
+    }
+    // The settings and measurements come with the commands that take them.
+    EXPECT_NE(RunTool({"help", "set"}).out.find("\nSettings for set:\n  clipped-sine LEVEL [thd]\n"), std::string::npos);
+    EXPECT_NE(RunTool({"measure", "--help"}).out.find("voltage-ac"), std::string::npos);
+    EXPECT_EQ(RunTool({"help"}).out, RunTool({"--help"}).out);
+    // Each command's usage fits 80 columns.
+    for (const auto& [word, command] : CliCommands())
+        for (const std::string& line : Lines(RunTool({"help", word}).out))
+            EXPECT_LE(line.size(), 80u) << line;
+}
+
+TEST(Cli, VersionIsTheProjectsVersion)
+{
+    const CliRun run = RunTool({"--version"});
+    EXPECT_EQ(run.exit, CLI_OK);
+    EXPECT_EQ(Lines(run.out).at(0), "acsrc-cli " ACSRC_PROJECT_VERSION);
+    EXPECT_NE(run.out.find("GPLv3+"), std::string::npos);
+}
+
+// --name=VALUE is read as --name VALUE, for the connection options and for
+// the commands' own; "--" ends the options.
+TEST(Cli, OptionValuesAfterAnEqualsSign)
+{
+    const CliRun attached = RunTool({"--io=sim", "--log", "set", "voltage", "120", "--triggered"});
+    EXPECT_EQ(attached.exit, CLI_OK) << attached.err;
+    EXPECT_EQ(attached.err, "-> volt:trig   120.000\n");
+    const CliRun points = RunTool({"--simulator", "waveform", "voltage", "--points=3"});
+    EXPECT_EQ(points.exit, CLI_OK) << points.err;
+    EXPECT_EQ(Lines(points.out).size(), 3u);
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case refused[] = {
+        {{"--address=31", "idn"}, "acsrc-cli: --address takes a whole number from 0 to 30\nTry acsrc-cli --help.\n"},
+        {{"--log=yes", "idn"}, "acsrc-cli: --log takes no value\nTry acsrc-cli --help.\n"},
+        {{"--timeout"}, "acsrc-cli: --timeout needs a value\nTry acsrc-cli --help.\n"},
+        {{"--frobnicate=1", "idn"}, "acsrc-cli: unknown option --frobnicate\nTry acsrc-cli --help.\n"},
+    };
+    for (const Case& c : refused) {
+        const CliRun run = RunTool(c.args);
+        EXPECT_EQ(run.exit, CLI_USAGE) << testing::PrintToString(c.args);
+        EXPECT_EQ(run.err, c.err) << testing::PrintToString(c.args);
+    }
+    const CliRun query = RunTool({"--simulator", "query", "--", "--help"});
+    EXPECT_NE(query.exit, CLI_USAGE);
+    EXPECT_EQ(query.out.find("Usage:"), std::string::npos);
 }
 
 constexpr const char* kIdentity = "ORBECK-TELLIMAR,5203B,0,B.00.13\n";

@@ -168,4 +168,54 @@ TEST(EmuProgram, RefusesBadOptions)
     }
 }
 
+// A bad option is one line and a pointer to --help, as GNU tools answer.
+TEST(EmuProgram, AnswersABadOptionInOneLine)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "acsrc-emu: unknown option --bogus\nTry acsrc-emu --help.\n"},
+        {{"--pty", "--baud=fast"}, "acsrc-emu: --baud wants a rate in bits per second\nTry acsrc-emu --help.\n"},
+        {{"--pty", "--log=yes"}, "acsrc-emu: --log takes no value\nTry acsrc-emu --help.\n"},
+        {{"--pty", "--model"}, "acsrc-emu: --model needs a value\nTry acsrc-emu --help.\n"},
+        {{}, "acsrc-emu: give --tcp PORT, --pty and/or --vxi11\nTry acsrc-emu --help.\n"},
+    };
+    for (const Case& c : cases) {
+        EmuProcess emu(ACSRC_EMU_PATH, c.args);
+        EXPECT_EQ(emu.Stop(0), 2) << testing::PrintToString(c.args);
+        EXPECT_EQ(emu.Stderr(), c.err) << testing::PrintToString(c.args);
+    }
+}
+
+// --name=VALUE works like --name VALUE; --help and --version print and exit.
+TEST(EmuProgram, TakesOptionValuesAfterAnEqualsSign)
+{
+    EmuProcess emu(ACSRC_EMU_PATH, {"--tcp=0", "--serial=EQUALS1"});
+    const int port = PortFrom(emu.Line());
+    ASSERT_GT(port, 0);
+    const int fd = Connect(port);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(WriteAll(fd, "*IDN?\n"));
+    EXPECT_NE(ReadReply(fd).find("EQUALS1"), std::string::npos);
+    ::close(fd);
+    EXPECT_EQ(emu.Stop(SIGTERM), 0);
+
+    EmuProcess version(ACSRC_EMU_PATH, {"--version"});
+    const std::string versionText = version.Line();
+    EXPECT_EQ(versionText.substr(0, versionText.find('\n')), "acsrc-emu " ACSRC_PROJECT_VERSION);
+    EXPECT_EQ(version.Stop(0), 0);
+
+    EmuProcess help(ACSRC_EMU_PATH, {"--help"});
+    std::string text;
+    for (std::string line = help.Line(); !line.empty(); line = help.Line())
+        text += line;
+    EXPECT_EQ(help.Stop(0), 0);
+    EXPECT_NE(text.find("--reply-delay MS"), std::string::npos);
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start))
+        EXPECT_LE(end - start, 80u) << text.substr(start, end - start);
+}
+
 } // namespace

@@ -5,6 +5,15 @@
 #include "ScopedWorkingDirectory.h"
 #include "app/AcSrcApp.h"
 #include "app/MainFrame.h"
+#include "app/ProgramIdentity.h"
+#include "TestBuildPaths.h"
+#include "tests/ModulationDlg.h"
+#include "transient/TransientEditorDlg.h"
+#include "waveform/WaveformEditorDlg.h"
+
+#include <QApplication>
+#include <QFile>
+#include <functional>
 
 #include <QAction>
 #include <QMenu>
@@ -106,6 +115,77 @@ TEST(AcSrcApp, RecentFileAsksToSaveAModifiedDocument)
     }
     EXPECT_EQ(app.Document().Settings().updateRate, 12);
     app.Document().SetModified(false);
+}
+
+// A transient list, waveform or modulation profile given to the program (the
+// file manager opens them through the MIME types the desktop entry claims)
+// opens in its editor, not as a configuration.
+TEST(AcSrcApp, OpensListsWaveformsAndProfilesInTheirEditors)
+{
+    GuiTestApplication();
+    ScopedWorkingDirectory folder;
+    ScopedEnvironment config("XDG_CONFIG_HOME", folder.Path().c_str());
+    const QString corpus = QStringLiteral(ACSRC_SOURCE_DIR "/fuzz/corpus/");
+    {
+        CAcSrcApp app;
+        app.InitInstance(corpus + "tls/three_steps.tls");
+        QCoreApplication::processEvents();
+        ASSERT_NE(app.TransientEditor(), nullptr);
+        EXPECT_TRUE(app.TransientEditor()->isVisible());
+        EXPECT_EQ(app.Document().GetTransientPath(), (corpus + "tls/three_steps.tls").toStdString());
+        EXPECT_EQ(app.Document().GetPathName(), "");
+        app.TransientEditor()->OnClose();
+    }
+    struct Case {
+        const char* file;
+        std::function<bool(QWidget*)> opened;
+    };
+    const Case cases[] = {
+        {"wfm/sine.wfm",
+         [&](QWidget* modal) {
+             auto* editor = qobject_cast<CWaveformEditorDlg*>(modal);
+             return editor && editor->FilePath() == corpus + "wfm/sine.wfm";
+         }},
+        {"mpf/three_steps.mpf",
+         [](QWidget* modal) {
+             auto* dialog = qobject_cast<CModulationDlg*>(modal);
+             return dialog && dialog->Steps().size() == 3;
+         }},
+    };
+    for (const Case& c : cases) {
+        CAcSrcApp app;
+        app.InitInstance(corpus + c.file);
+        bool opened = false;
+        // Runs inside the editor's own loop, once it is up.
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            opened = c.opened(modal);
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+        });
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(opened) << c.file;
+        EXPECT_EQ(app.Document().GetPathName(), "") << c.file;
+    }
+}
+
+// The desktop shows the window under the program's menu entry: the desktop
+// file name is the entry's, its StartupWMClass the window class (the
+// application name), and the window has the program's icon.
+TEST(AcSrcApp, DesktopKnowsTheWindow)
+{
+    GuiTestApplication();
+    ApplyProgramIdentity();
+    EXPECT_EQ(QGuiApplication::desktopFileName(), "org.acsrc.acsrc");
+    EXPECT_FALSE(QGuiApplication::windowIcon().isNull());
+    EXPECT_FALSE(QGuiApplication::windowIcon().pixmap(48, 48).isNull());
+    QFile entry(QStringLiteral(ACSRC_SOURCE_DIR "/packaging/org.acsrc.acsrc.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString text = QString::fromUtf8(entry.readAll());
+    EXPECT_TRUE(text.contains("\nStartupWMClass=" + QCoreApplication::applicationName() + "\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\nIcon=" + QGuiApplication::desktopFileName() + "\n"));
+    EXPECT_EQ(QCoreApplication::applicationVersion(), ACSRC_PROJECT_VERSION);
 }
 
 } // namespace

@@ -13,14 +13,26 @@
 #include <QPixmap>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
 
 #include "GuiTestApplication.h"
+#include "TestBuildPaths.h"
 #include "ScopedWorkingDirectory.h"
 #include "app/AcSrcApp.h"
 #include "app/MainFrame.h"
 #include "instrument/AcPowerSourceSimulator.h"
 #include "io/IoConfigDlg.h"
 #include "ui/help/HelpWindow.h"
+#include "app/ProgramIdentity.h"
+
+// Qt's own answer whether a window takes input while a modal window is open
+// (exported by Qt Widgets for test tools): false when it is blocked.
+Q_WIDGETS_EXPORT bool qt_tryModalHelper(QWidget* widget, QWidget** rettop);
 
 namespace {
 
@@ -70,6 +82,7 @@ TEST(HelpWindow, HelpMenuOpensTheContentsAndTheSearch)
         if (!action->isSeparator())
             texts << action->text();
     EXPECT_EQ(texts, QStringList({"&Contents...", "&Search for help on...", "&About RU Vezidi RAD..."}));
+    EXPECT_EQ(menu->actions().at(0)->shortcut(), QKeySequence(Qt::Key_F1));
 
     menu->actions().at(0)->trigger();
     HelpWindow& help = HelpWindow::Instance();
@@ -168,6 +181,142 @@ TEST(HelpWindow, F1InADialogOpensItsChapter)
     }
     HelpWindow::Instance().close();
     qApp->removeEventFilter(&filter);
+}
+
+// The pictures of several windows as a desktop shows them, each at its place.
+QImage Desktop(const QList<QWidget*>& windows)
+{
+    QRect area;
+    for (QWidget* window : windows)
+        area |= window->frameGeometry();
+    QImage image(area.size() + QSize(40, 40), QImage::Format_RGB32);
+    image.fill(QColor(0x3b, 0x4b, 0x5b));
+    QPainter painter(&image);
+    for (QWidget* window : windows)
+        painter.drawPixmap(window->geometry().topLeft() - area.topLeft() + QPoint(20, 20), window->grab());
+    return image;
+}
+
+// F1 in the modal I/O Configuration dialog opens the help where it can be
+// used at once: Qt does not block it while the dialog is open (the main
+// window stays blocked), it scrolls, and its list opens chapters; closing
+// the dialog leaves the help open. Exit then ends the program with it.
+TEST(HelpWindow, UsableFromAModalDialog)
+{
+    GuiTestApplication();
+    ScopedWorkingDirectory folder;
+    ScopedEnvironment config("XDG_CONFIG_HOME", folder.Path().c_str());
+    CAcSrcApp app;
+    app.InitInstance({});
+    app.MainFrame().move(0, 0);
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->move(120, 160);
+        QTest::keyClick(dialog, Qt::Key_F1);
+        HelpWindow& help = HelpWindow::Instance();
+        EXPECT_TRUE(help.isVisible());
+        EXPECT_EQ(help.CurrentChapter(), "connecting");
+        EXPECT_TRUE(qt_tryModalHelper(&help, nullptr)) << "the dialog blocks the help window";
+        EXPECT_FALSE(qt_tryModalHelper(&app.MainFrame(), nullptr));
+        help.move(700, 60);
+        QScrollBar* bar = help.Browser()->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        QTest::keyClick(help.Browser(), Qt::Key_PageDown);
+        QTest::keyClick(help.Browser(), Qt::Key_PageDown);
+        EXPECT_GT(bar->value(), 0);
+        const QString folder = qEnvironmentVariable("ACSRC_HELP_SCREENSHOTS");
+        if (!folder.isEmpty()) {
+            EXPECT_TRUE(Desktop({&app.MainFrame(), dialog, &help}).save(folder + "/help-over-io-configuration.png"));
+        }
+        emit help.findChild<QListWidget*>()->itemActivated(ListedItem(help, "The command-line tool"));
+        EXPECT_EQ(help.CurrentChapter(), "command-line");
+        ran = true;
+        dialog->reject();
+    });
+    app.OnIoConfiguration();
+    EXPECT_TRUE(ran);
+    HelpWindow& help = HelpWindow::Instance();
+    EXPECT_TRUE(help.isVisible());
+    EXPECT_EQ(help.windowHandle()->transientParent(), nullptr);
+
+    // File > Exit ends the program's event loop although the help was open.
+    QAction* exit = nullptr;
+    for (QAction* action : app.MainFrame().findChildren<QAction*>())
+        if (action->text() == QStringLiteral("E&xit"))
+            exit = action;
+    ASSERT_NE(exit, nullptr);
+    bool stillRunning = false;
+    QTimer::singleShot(0, exit, &QAction::trigger);
+    QTimer guard; // gone with the test, so it never stops another test's loop
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&stillRunning] {
+        stillRunning = true;
+        QApplication::quit();
+    });
+    guard.start(5000);
+    QApplication::exec();
+    EXPECT_FALSE(stillRunning) << "the help window keeps the program running";
+    EXPECT_FALSE(app.MainFrame().isVisible());
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<HelpWindow*>(widget) && widget->isVisible());
+}
+
+// Escape closes the window; Enter in the search opens the first chapter
+// found; Back and Forward go through the chapters shown.
+TEST(HelpWindow, KeysAndHistory)
+{
+    GuiTestApplication();
+    auto* help = new HelpWindow;
+    help->setAttribute(Qt::WA_DeleteOnClose);
+    help->show();
+    EXPECT_FALSE(help->BackButton()->isEnabled());
+    help->ShowChapter(QStringLiteral("exports"));
+    help->ShowChapter(QStringLiteral("waveforms"));
+    help->BackButton()->click();
+    EXPECT_EQ(help->CurrentChapter(), "exports");
+    help->BackButton()->click();
+    EXPECT_EQ(help->CurrentChapter(), "index");
+    EXPECT_FALSE(help->BackButton()->isEnabled());
+    help->ForwardButton()->click();
+    EXPECT_EQ(help->CurrentChapter(), "exports");
+    // A chapter opened from the middle drops the ones ahead.
+    help->ShowChapter(QStringLiteral("do160"));
+    EXPECT_FALSE(help->ForwardButton()->isEnabled());
+    help->BackButton()->click();
+    EXPECT_EQ(help->CurrentChapter(), "exports");
+
+    help->SearchField()->setText(QStringLiteral("Tarvone.View"));
+    QTest::keyClick(help->SearchField(), Qt::Key_Return);
+    EXPECT_EQ(help->CurrentChapter(), "automation");
+    help->SearchField()->setText(QStringLiteral("xyzzy"));
+    QTest::keyClick(help->SearchField(), Qt::Key_Return);
+    EXPECT_EQ(help->CurrentChapter(), "automation");
+
+    QPointer<HelpWindow> watched = help;
+    QTest::keyClick(help->SearchField(), Qt::Key_Escape);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull() || !watched->isVisible());
+}
+
+// The About box names the version, the licence and the copyright.
+TEST(HelpWindow, AboutBoxShowsVersionLicenceAndCopyright)
+{
+    GuiTestApplication();
+    ApplyProgramIdentity();
+    const std::unique_ptr<QMessageBox> about = CreateAboutBox(nullptr);
+    EXPECT_EQ(about->windowTitle(), "About RU Vezidi RAD");
+    const QString text = about->text() + about->informativeText();
+    for (const QString& part : {QStringLiteral("Version " ACSRC_PROJECT_VERSION),
+                                QStringLiteral("GPL-3.0-or-later"), QStringLiteral("Copyright (C) 2026")})
+        EXPECT_TRUE(text.contains(part)) << part.toStdString();
+    about->show();
+    const QString folder = qEnvironmentVariable("ACSRC_HELP_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        EXPECT_TRUE(about->grab().save(folder + "/about-box.png"));
+    }
+    about->hide();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "CliApp.h"
+#include "CliHelp.h"
 #include "CliArguments.h"
 #include "SourceOpening.h"
 #include "instrument/AcPowerSource.h"
@@ -24,12 +25,13 @@ namespace {
 
 constexpr const char* kUsage =
     "build surge-sag [--voltage VS] [--t1 S] [--t2 S] [--t3 S] --out FILE.tls\n"
-    "  build dropout [--cycles N] [--voltage VD] [--phase DEG] [--trigger none|start|end] --out FILE.tls\n"
-    "  build inrush [--voltage VF] [--phase DEG] --out FILE.tls\n"
-    "  build ring [--ringv V] [--freq HZ] [--dclev V] [--ton S] [--toff S] --out FILE.tls\n"
-    "                    a power-line test's transient list for the editor; every form takes\n"
-    "                    [--at V,F] (else the source's present voltage and frequency; an F not the\n"
-    "                    source's is set at every step) and [--yes] (answers the questions)";
+    "build dropout [--cycles N] [--voltage VD] [--phase DEG] [--trigger none|start|end] --out FILE.tls\n"
+    "build inrush [--voltage VF] [--phase DEG] --out FILE.tls\n"
+    "build ring [--ringv V] [--freq HZ] [--dclev V] [--ton S] [--toff S] --out FILE.tls";
+constexpr const char* kSummary =
+    "write a power-line test's transient list for the editor; every form takes [--at V,F] (else the source's "
+    "present voltage and frequency; an F not the source's is set at every step) and [--yes] (answers the "
+    "questions)";
 
 // A numeric option of one builder: where it goes and its field's range.
 struct NumberOption {
@@ -247,7 +249,7 @@ int RunBuild(CliContext& c)
     BuildJob job;
     job.kind = c.operands[0];
     if (job.kind != "surge-sag" && job.kind != "dropout" && job.kind != "inrush" && job.kind != "ring") {
-        c.err << "usage: acsrc-cli " << kUsage << '\n';
+        c.err << UsageMessage(kUsage);
         return CLI_USAGE;
     }
     LoadRemembered(job);
@@ -275,7 +277,7 @@ void AddBuildCommand(CommandTable& commands)
 {
     // The command opens its own connection: for --io sim it times the list
     // against the program's simulated source.
-    Command build{kUsage, 1, 40, RunBuild};
+    Command build{kUsage, kSummary, 1, 40, RunBuild};
     build.opensConnection = false;
     commands.emplace("build", build);
 }

@@ -7,6 +7,7 @@
 #include "BuildCommand.h"
 #include "CliArguments.h"
 #include "CliCommand.h"
+#include "CliHelp.h"
 #include "CliQuestion.h"
 #include "DetectCommand.h"
 #include "Do160Command.h"
@@ -73,35 +74,70 @@ void PrintLimits(CACPowerSource& s, std::ostream& out)
         out << name << ' ' << Format("%.10g", value) << '\n';
 }
 
-const CommandTable& Commands()
+// The commands that need no source object: files, the timebase, and the
+// DO-160 suite, which opens its own source.
+void AddStandaloneCommands(CommandTable& table)
+{
+    const auto standalone = [&table](const char* word, const char* usage, const char* summary, StandaloneRun run) {
+        Command command{usage, summary, 0, 0, nullptr};
+        command.runStandalone = std::move(run);
+        table.emplace(word, command);
+    };
+    standalone("show", "show FILE", "print a *.set, *.tls, *.wfm or *.mpf file as JSON",
+               [](const CliArguments&, const std::vector<std::string>& operands, std::ostream& out, std::ostream& err) {
+                   if (operands.size() != 1) {
+                       err << UsageMessage("show FILE");
+                       return static_cast<int>(CLI_USAGE);
+                   }
+                   return RunShowFile(operands[0], out, err);
+               });
+    standalone("export", "export FILE.wfm --voltage|--harmonics --tab|--comma OUT.txt",
+               "write the waveform's text export",
+               [](const CliArguments&, const std::vector<std::string>& operands, std::ostream&, std::ostream& err) {
+                   return RunExportWaveform(operands, err);
+               });
+    standalone("sweep", SWEEP_USAGE, "print the sample interval and points of a time per division",
+               [](const CliArguments&, const std::vector<std::string>& operands, std::ostream& out,
+                  std::ostream& err) { return RunSweep(operands, out, err); });
+    standalone("do160", DO160_USAGE,
+               "print the estimated time of the selected DO-160 power-input tests, or run them against the "
+               "source and write the report",
+               RunDo160);
+    standalone("records", RECORDS_USAGE,
+               "list, show, export and copy the test records of runs, or write a record's report", RunRecords);
+}
+
+} // namespace
+
+const CommandTable& CliCommands()
 {
     static const CommandTable commands = [] {
         CommandTable table{
-        {"query", {"query TEXT        send a query and print the reply", 1, 1,
+        {"query", {"query TEXT", "send a query and print the reply", 1, 1,
                    [](CliContext& c) {
                        c.out << c.source.QueryText(c.operands[0]) << '\n';
                        return CLI_OK;
                    }}},
-        {"write", {"write TEXT        send a command", 1, 1,
+        {"write", {"write TEXT", "send a command", 1, 1,
                    [](CliContext& c) { return StatusExit(c, c.source.Session().Write(c.operands[0]), "write"); }}},
-        {"idn", {"idn               print the identification reply", 0, 0,
+        {"idn", {"idn", "print the identification reply", 0, 0,
                  [](CliContext& c) {
                      c.out << c.source.Identify() << '\n';
                      return CLI_OK;
                  }}},
-        {"errors", {"errors            read the error queue; prints NUMBER: TEXT", 0, 0,
+        {"errors", {"errors", "read the error queue; prints NUMBER: TEXT", 0, 0,
                     [](CliContext& c) {
                         const short number = c.source.ReadErrorQueue();
                         c.out << number << ": " << CInstrument::GetErrorText(number) << '\n';
                         return CLI_OK;
                     }}},
-        {"limits", {"limits            read and print the source's setting limits", 0, 0,
+        {"limits", {"limits", "read and print the source's setting limits", 0, 0,
                     [](CliContext& c) {
                         const int status = c.source.ReadLimits();
                         PrintLimits(c.source, c.out);
                         return StatusExit(c, status, "limits");
                     }}},
-        {"catalog", {"catalog           list the waveforms stored in the source", 0, 0,
+        {"catalog", {"catalog", "list the waveforms stored in the source", 0, 0,
                      [](CliContext& c) {
                          std::vector<std::string> names;
                          const int status = c.source.GetWaveformCatalog(names);
@@ -109,7 +145,7 @@ const CommandTable& Commands()
                              c.out << name << '\n';
                          return StatusExit(c, status, "catalog");
                      }}},
-        {"set", {"set NAME VALUE... change a setting (see below)", 1, 3,
+        {"set", {"set NAME VALUE...", "change a setting (see the list of settings)", 1, 3,
                  [](CliContext& c) {
                      std::string error;
                      const std::vector<std::string> values(c.operands.begin() + 1, c.operands.end());
@@ -121,7 +157,7 @@ const CommandTable& Commands()
                      }
                      return StatusExit(c, result.status, "set " + c.operands[0]);
                  }}},
-        {"get", {"get NAME          read a setting (see below)", 1, 1,
+        {"get", {"get NAME", "read a setting (see the list of settings)", 1, 1,
                  [](CliContext& c) {
                      const auto value = ReadSetting(c.source, c.operands[0]);
                      if (!value) {
@@ -140,114 +176,57 @@ const CommandTable& Commands()
         AddExportXlsxCommand(table);
         AddBuildCommand(table);
         AddLineToolCommands(table);
+        AddStandaloneCommands(table);
         return table;
     }();
     return commands;
 }
 
-void PrintHelp(std::ostream& out)
-{
-    out << "Usage: acsrc-cli [OPTIONS] COMMAND [OPERANDS]\n"
-           "Controls an AC power source over the program's I/O session.\n\n"
-           "Connection options (defaults in brackets):\n"
-           "  --io vendor|ni|serial|sim|lan|prologix   transport [sim]\n"
-           "  --interface NAME            GPIB interface name of the maker's library [zqib7]; for lan the\n"
-           "                              instrument (host:port raw socket, host or host/gpib0,5 VXI-11);\n"
-           "                              for prologix the adapter (/dev/ttyUSB0, COMn or host:1234)\n"
-           "  --address N                 GPIB address [5]\n"
-           "  --resource TEXT             all of the above as a VISA-style resource string:\n"
-           "                              TCPIP0::host::5025::SOCKET, TCPIP0::host::inst0::INSTR,\n"
-           "                              TCPIP0::host::gpib0,5::INSTR, GPIB0::5::INSTR, GPIB-VENDOR0::5::INSTR,\n"
-           "                              ASRL2::INSTR, ASRL/dev/ttyUSB0::INSTR, PROLOGIX/dev/ttyUSB0::5,\n"
-           "                              PROLOGIX::host::1234::5, SIM\n"
-           "  --timeout MS                I/O timeout, 0 to 64000 [5000]\n"
-           "  --board N                   NI-488.2 board index [0]\n"
-           "  --com N                     serial port COMn [1]\n"
-           "  --baud N                    serial speed [9600]\n"
-           "  --parity none|odd|even      serial parity [none]\n"
-           "  --simulator                 use the simulated source (no transport; implies --io sim)\n"
-           "  --log                       print every command (-> TEXT) and reply (<- TEXT) on stderr\n"
-           "  --triggered                 for set: the triggered form of the setting\n"
-           "  --search-network            for detect: also ask the local networks for VXI-11 sources\n"
-           "  --records URL               test records of runs: a SQLite file or postgresql://user@host/db\n"
-           "                              [ACSRC_RECORDS_DATABASE, the profile's [Records] Database, else\n"
-           "                              ~/.local/share/acsrc/records.sqlite]; passwords from ~/.pgpass\n"
-           "  --uut TEXT                  the unit under test, for the test record\n"
-           "  --operator NAME             the operator, for the test record [the login name]\n"
-           "  --yes                       answer Yes to every question; without it a question is asked\n"
-           "                              on a terminal and answered No otherwise\n\n"
-           "Commands:\n";
-    for (const auto& entry : Commands())
-        out << "  " << entry.second.usage << '\n';
-    out << "  show FILE         print a *.set, *.tls, *.wfm or *.mpf file as JSON\n"
-           "  export FILE.wfm --voltage|--harmonics --tab|--comma OUT.txt\n"
-           "                    write the waveform's text export\n";
-    out << "  " << SWEEP_USAGE << '\n';
-    out << "  " << DO160_USAGE << '\n';
-    out << "  " << RECORDS_USAGE << '\n';
-    out << "\nSettings for set:\n";
-    for (const auto& line : SettingUsageLines())
-        out << "  " << line << '\n';
-    out << "\nSettings for get:\n ";
-    for (const auto& name : GetterNames())
-        out << ' ' << name;
-    out << "\n\nMeasurements for measure:\n ";
-    for (const auto& name : MeasurementNames())
-        out << ' ' << name;
-    out << "\n\nExit status: 0 success, 1 I/O or instrument failure, 2 usage error,\n"
-           "3 value outside the source's limits (nothing sent).\n";
-}
-
-} // namespace
-
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream* terminal)
 {
     std::string error;
-    const auto arguments = ParseCliArguments(args, error);
+    auto arguments = ParseCliArguments(args, error);
     if (!arguments) {
         err << "acsrc-cli: " << error << "\nTry acsrc-cli --help.\n";
         return CLI_USAGE;
     }
-    if (arguments->help) {
-        PrintHelp(out);
+    const std::vector<std::string>& words = arguments->command;
+    if (arguments->version) {
+        PrintVersion(out);
         return CLI_OK;
     }
-    if (arguments->command.empty()) {
+    // "help", "help COMMAND", "--help" and "COMMAND --help".
+    const bool helpCommand = !words.empty() && words[0] == "help";
+    if (arguments->help || helpCommand) {
+        const size_t topic = helpCommand ? 1 : 0;
+        if (words.size() <= topic) {
+            PrintHelp(out);
+            return CLI_OK;
+        }
+        if (PrintCommandHelp(words[topic], out))
+            return CLI_OK;
+        err << "acsrc-cli: unknown command \"" << words[topic] << "\"\nTry acsrc-cli --help.\n";
+        return CLI_USAGE;
+    }
+    if (words.empty()) {
         err << "acsrc-cli: no command given\nTry acsrc-cli --help.\n";
         return CLI_USAGE;
     }
-    // Commands on files need no connection.
-    const std::vector<std::string>& words = arguments->command;
-    if (words[0] == "show") {
-        if (words.size() != 2) {
-            err << "usage: acsrc-cli show FILE\n";
-            return CLI_USAGE;
-        }
-        return RunShowFile(words[1], out, err);
+    const auto command = CliCommands().find(words[0]);
+    if (command == CliCommands().end()) {
+        err << "acsrc-cli: unknown command \"" << words[0] << "\"\nTry acsrc-cli --help.\n";
+        return CLI_USAGE;
     }
-    if (words[0] == "export")
-        return RunExportWaveform(std::vector<std::string>(words.begin() + 1, words.end()), err);
-    if (words[0] == "sweep")
-        return RunSweep(std::vector<std::string>(words.begin() + 1, words.end()), out, err);
+    const std::vector<std::string> operands(words.begin() + 1, words.end());
+    arguments->interactive = terminal != nullptr;
     CCliQuestionPrompt prompt(err, terminal, arguments->yes);
     ScopedService<Prompt> promptScope(prompt);
-    if (words[0] == "do160")
-        return RunDo160(*arguments, std::vector<std::string>(words.begin() + 1, words.end()), terminal != nullptr,
-                        out, err);
-    if (words[0] == "records")
-        return RunRecords(*arguments, std::vector<std::string>(words.begin() + 1, words.end()), out, err);
-
-    const auto command = Commands().find(arguments->command[0]);
-    if (command == Commands().end()) {
-        err << "acsrc-cli: unknown command \"" << arguments->command[0] << "\"\nTry acsrc-cli --help.\n";
-        return CLI_USAGE;
-    }
-    const std::vector<std::string> operands(arguments->command.begin() + 1, arguments->command.end());
+    if (command->second.runStandalone)
+        return command->second.runStandalone(*arguments, operands, out, err);
     if (operands.size() < command->second.minOperands || operands.size() > command->second.maxOperands) {
-        err << "usage: acsrc-cli " << command->second.usage << '\n';
+        err << UsageMessage(command->second.usage);
         return CLI_USAGE;
     }
-
     IniFileProfile profile(DefaultProfilePath());
     ScopedService<Profile> profileScope(profile);
     std::unique_ptr<StreamCommandLog> log;

@@ -81,9 +81,10 @@ int Detect(CliContext& c)
 
 void AddDetectCommand(CommandTable& commands)
 {
-    Command detect{"detect            search every transport for supported sources (LAN and Prologix: where\n"
-                   "                    --io lan|prologix and --interface, or --resource, say; with\n"
-                   "                    --search-network also the VXI-11 sources on the local networks)",
+    Command detect{"detect",
+                   "search every transport for supported sources (LAN and Prologix: where --io lan|prologix and "
+                   "--interface, or --resource, say; with --search-network also the VXI-11 sources on the local "
+                   "networks)",
                    0, 0, Detect};
     detect.opensConnection = false;
     commands.emplace("detect", detect);

@@ -9,6 +9,7 @@
 #include "CliApp.h"
 #include "CliArguments.h"
 #include "CliRunRecord.h"
+#include "CliHelp.h"
 #include "InterruptGuard.h"
 #include "do160/Do160Paper.h"
 #include "do160/Do160RunRecord.h"
@@ -34,12 +35,8 @@ using namespace do160;
 
 const char* const DO160_USAGE =
     "do160 estimate --power ac|dc [--category A|B|E|Z] [--tests LIST]\n"
-    "                    print the estimated time of the selected tests\n"
-    "  do160 run --power ac|dc --category A|B|E|Z [--tests LIST] [--manual]\n"
-    "            [--percent P] [--min-power W] [--paper a4|letter] --report FILE.pdf\n"
-    "                    run the DO-160 tests and write the report (on the\n"
-    "                    locale's paper unless --paper says); the results are\n"
-    "                    recorded in FILE.pdf.txt as each test ends";
+    "do160 run --power ac|dc --category A|B|E|Z [--tests LIST] [--manual] [--percent P] [--min-power W] "
+    "[--paper a4|letter] --report FILE.pdf";
 
 namespace {
 
@@ -321,11 +318,11 @@ int RunSequence(const CliArguments& arguments, const Do160Options& options, bool
 
 } // namespace
 
-int RunDo160(const CliArguments& arguments, const std::vector<std::string>& operands, bool canAsk,
-             std::ostream& out, std::ostream& err)
+int RunDo160(const CliArguments& arguments, const std::vector<std::string>& operands, std::ostream& out,
+             std::ostream& err)
 {
     if (operands.empty() || (operands[0] != "estimate" && operands[0] != "run")) {
-        err << "usage: acsrc-cli " << DO160_USAGE << '\n';
+        err << UsageMessage(DO160_USAGE);
         return CLI_USAGE;
     }
     const bool run = operands[0] == "run";
@@ -343,7 +340,7 @@ int RunDo160(const CliArguments& arguments, const std::vector<std::string>& oper
                 err << "do160 run: cannot write " << error << '\n';
                 return CLI_USAGE;
             }
-        return RunSequence(arguments, *options, canAsk, out, err);
+        return RunSequence(arguments, *options, arguments.interactive, out, err);
     }
     CACPowerSource unopened;
     CDo160Sequencer sequencer(nullptr, unopened);

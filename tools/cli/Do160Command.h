@@ -5,8 +5,8 @@
 //             [--percent P] [--min-power W] [--paper a4|letter] --report FILE.pdf
 // LIST holds catalogue item numbers ("7,12"); every test by default. The run
 // keeps real time against the connected source, prints the status line each
-// second, asks the manual question on the terminal (canAsk: standard input
-// is one; --manual needs it), records each test's result in FILE.pdf.txt as
+// second, asks the manual question on the terminal (only when standard
+// input is the user's terminal; --manual needs one), records each test's result in FILE.pdf.txt as
 // it ends, restores the output it found and writes the report (on the
 // locale's paper unless --paper says) at the end, also after Ctrl+C or when
 // the source stops answering. Other questions are answered as every
@@ -23,5 +23,5 @@ struct CliArguments;
 
 extern const char* const DO160_USAGE;
 
-int RunDo160(const CliArguments& arguments, const std::vector<std::string>& operands, bool canAsk,
-             std::ostream& out, std::ostream& err);
+int RunDo160(const CliArguments& arguments, const std::vector<std::string>& operands, std::ostream& out,
+             std::ostream& err);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kUsage = "export-xlsx [--mask HEX] OUT.xlsx  measure once and write the spreadsheet workbook";
+constexpr const char* kUsage = "export-xlsx [--mask HEX] OUT.xlsx";
 constexpr int kHarmonicCount = 51;
 
 // The display chart the program would draw for the measurement: its titles
@@ -105,4 +105,4 @@ int RunExportXlsx(CliContext& c)
 
 } // namespace
 
-void AddExportXlsxCommand(CommandTable& commands) { commands.insert({"export-xlsx", {kUsage, 1, 3, RunExportXlsx}}); }
+void AddExportXlsxCommand(CommandTable& commands) { commands.insert({"export-xlsx", {kUsage, "measure once and write the spreadsheet workbook", 1, 3, RunExportXlsx}}); }

@@ -266,16 +266,16 @@ int RunPhaseDifference(CliContext& c)
 
 void AddLineToolCommands(CommandTable& commands)
 {
-    commands.emplace("modulation", Command{"modulation run FILE.mpf [--yes]\n"
-                                           "                    run a modulation profile, one step after another",
+    commands.emplace("modulation", Command{"modulation run FILE.mpf [--yes]",
+                                           "run a modulation profile, one step after another",
                                            2, 3, RunModulationProfile});
     commands.emplace("transfer-time",
-                     Command{"transfer-time [--ms-per-div MS] [--pretrigger S] [--duration S] [--level V]\n"
-                             "                    [--angle DEG] [--threshold V] [--min-width S]\n"
-                             "                    one transfer time test on the external input",
+                     Command{"transfer-time [--ms-per-div MS] [--pretrigger S] [--duration S] [--level V] [--angle DEG] "
+                             "[--threshold V] [--min-width S]",
+                             "one transfer time test on the external input",
                              0, 14, RunTransferTime});
     commands.emplace("phase-difference",
-                     Command{"phase-difference [--int-threshold V] [--ext-threshold V]\n"
-                             "                    phase difference of the external input's voltage",
+                     Command{"phase-difference [--int-threshold V] [--ext-threshold V]",
+                             "phase difference of the external input's voltage",
                              0, 4, RunPhaseDifference});
 }

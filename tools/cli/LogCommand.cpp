@@ -13,8 +13,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "log --interval S --count N --meas-log FILE.mlg [--wave-log FILE.wlg] [--mask HEX]  run timed measurements "
-    "into the logs";
+    "log --interval S --count N --meas-log FILE.mlg [--wave-log FILE.wlg] [--mask HEX]";
 
 struct LogOptions {
     double interval = -1;
@@ -128,5 +127,5 @@ int RunLog(CliContext& c)
 
 void AddLogCommand(CommandTable& commands)
 {
-    commands.insert({"log", {kUsage, 6, 10, RunLog}});
+    commands.insert({"log", {kUsage, "run timed measurements into the logs", 6, 10, RunLog}});
 }

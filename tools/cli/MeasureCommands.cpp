@@ -179,17 +179,17 @@ int RunModulate(CliContext& c)
 void AddMeasureCommands(CommandTable& commands)
 {
     commands.insert({
-        {"identify", {"identify          identify the source: reply, model, capability word, outputs", 0, 0,
+        {"identify", {"identify", "identify the source: reply, model, capability word, outputs", 0, 0,
                       RunIdentify}},
-        {"measure", {"measure NAME      read one measurement (see below; voltage-rank takes PERCENT)", 1, 2,
+        {"measure", {"measure NAME\nmeasure voltage-rank PERCENT", "read one measurement (see the list of names)", 1, 2,
                      RunMeasure}},
-        {"waveform", {"waveform voltage|current [--points N]  fetch a measured waveform, one value a line", 1, 3,
+        {"waveform", {"waveform voltage|current [--points N]", "fetch a measured waveform, one value a line", 1, 3,
                       RunWaveform}},
-        {"harmonics", {"harmonics voltage|voltage-phase|current|current-phase|neutral|neutral-phase  fetch a "
-                       "harmonic series (51 values)",
+        {"harmonics", {"harmonics voltage|voltage-phase|current|current-phase|neutral|neutral-phase",
+                       "fetch a harmonic series (51 values)",
                        1, 1, RunHarmonics}},
-        {"modulate", {"modulate stop|am|fm VOLTS HERTZ DEPTH RATE [--force-setup] [--two-decimals]  run a "
-                      "modulation program",
+        {"modulate", {"modulate stop|am|fm VOLTS HERTZ DEPTH RATE [--force-setup] [--two-decimals]",
+                      "run a modulation program",
                       5, 7, RunModulate}},
     });
 }

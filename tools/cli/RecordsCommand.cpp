@@ -21,13 +21,10 @@
 
 const char* const RECORDS_USAGE =
     "records list [--since DATE] [--uut TEXT] [--verdict pass|fail|stopped|unfinished] [--kind KIND] [--json]\n"
-    "                    list the kept test records, newest first\n"
-    "  records show ID   print a record with its tests\n"
-    "  records report ID -o FILE.pdf\n"
-    "                    write the record's report\n"
-    "  records export --csv FILE [the list's filters]\n"
-    "                    write records with their tests as CSV\n"
-    "  records sync      copy the records kept locally to the lab database";
+    "records show ID\n"
+    "records report ID -o FILE.pdf\n"
+    "records export --csv FILE [the list's filters]\n"
+    "records sync";
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "platform/Format.h"
 #include "ui/mainview/MeasurementModel.h"
 
-const char* const SWEEP_USAGE = "sweep MS_PER_DIV  print the sample interval and points of a time per division";
+const char* const SWEEP_USAGE = "sweep MS_PER_DIV";
 
 int RunSweep(const std::vector<std::string>& operands, std::ostream& out, std::ostream& err)
 {

@@ -239,8 +239,9 @@ int RunTransientCommand(CliContext& c)
 void AddTransientCommands(CommandTable& commands)
 {
     commands.emplace("transient",
-                     Command{"transient download|run FILE.tls [--once|--repeat N|--sync] [--measure-step N "
-                             "--offset S|--no-measure] [--output-on]\n"
-                             "                    send a *.tls list to the source; run it and watch it to its end",
+                     Command{"transient download FILE.tls\n"
+                             "transient run FILE.tls [--once|--repeat N|--sync] [--measure-step N --offset S|--no-measure] "
+                             "[--output-on]",
+                             "send a *.tls list to the source; run it and watch it to its end",
                              2, 12, RunTransientCommand});
 }

@@ -88,9 +88,9 @@ int DeleteWaveform(CliContext& c)
 
 void AddWaveformCommands(CommandTable& commands)
 {
-    commands.emplace("upload", Command{"upload FILE.wfm NAME  store the file's waveform (as the editor shows it) "
-                                       "in the source under NAME",
+    commands.emplace("upload", Command{"upload FILE.wfm NAME",
+                                       "store the file's waveform (as the editor shows it) in the source under NAME",
                                        2, 2, Upload});
     commands.emplace("delete-waveform",
-                     Command{"delete-waveform NAME  delete a user waveform from the source", 1, 1, DeleteWaveform});
+                     Command{"delete-waveform NAME", "delete a user waveform from the source", 1, 1, DeleteWaveform});
 }

@@ -13,6 +13,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QToolButton>
+#include <QWindow>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -100,11 +103,31 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     m_browser = new QTextBrowser;
     m_browser->setOpenLinks(false);
     m_browser->setSearchPaths({QStringLiteral(":/help")}); // the chapters' pictures
+    m_back = new QToolButton;
+    m_back->setText(QStringLiteral("&Back"));
+    m_back->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    m_back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_back->setShortcut(QKeySequence::Back);
+    m_back->setToolTip(QStringLiteral("Back (%1)").arg(QKeySequence(QKeySequence::Back).toString(QKeySequence::NativeText)));
+    m_forward = new QToolButton;
+    m_forward->setText(QStringLiteral("&Forward"));
+    m_forward->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+    m_forward->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_forward->setShortcut(QKeySequence::Forward);
+    m_forward->setToolTip(
+        QStringLiteral("Forward (%1)").arg(QKeySequence(QKeySequence::Forward).toString(QKeySequence::NativeText)));
 
     auto* side = new QWidget;
     auto* sideLayout = new QVBoxLayout(side);
     sideLayout->setContentsMargins(0, 0, 0, 0);
-    sideLayout->addWidget(new QLabel(QStringLiteral("Search:")));
+    auto* history = new QHBoxLayout;
+    history->addWidget(m_back);
+    history->addWidget(m_forward);
+    history->addStretch();
+    sideLayout->addLayout(history);
+    auto* searchLabel = new QLabel(QStringLiteral("&Search:"));
+    searchLabel->setBuddy(m_search);
+    sideLayout->addWidget(searchLabel);
     sideLayout->addWidget(m_search);
     sideLayout->addWidget(m_list);
 
@@ -116,6 +139,12 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(splitter);
     resize(940, 640);
+    // The main window's closing ends the program, whether or not the help
+    // is open (it closes the help too).
+    setAttribute(Qt::WA_QuitOnClose, false);
+    connect(m_search, &QLineEdit::returnPressed, this, &HelpWindow::OpenFirstHit);
+    connect(m_back, &QToolButton::clicked, this, &HelpWindow::GoBack);
+    connect(m_forward, &QToolButton::clicked, this, &HelpWindow::GoForward);
 
     connect(m_search, &QLineEdit::textChanged, this, &HelpWindow::Search);
     connect(m_list, &QListWidget::itemActivated, this, &HelpWindow::OnItemActivated);
@@ -125,9 +154,20 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     ShowChapter(QStringLiteral("index"));
 }
 
-HelpWindow& HelpWindow::Instance()
+namespace {
+
+// The one window of Help > Contents and F1, while it is open.
+QPointer<HelpWindow>& OpenInstance()
 {
     static QPointer<HelpWindow> window;
+    return window;
+}
+
+} // namespace
+
+HelpWindow& HelpWindow::Instance()
+{
+    QPointer<HelpWindow>& window = OpenInstance();
     if (!window) {
         window = new HelpWindow;
         window->setAttribute(Qt::WA_DeleteOnClose);
@@ -135,26 +175,121 @@ HelpWindow& HelpWindow::Instance()
     return *window;
 }
 
+void HelpWindow::closeEvent(QCloseEvent* event)
+{
+    // A closed window is deleted later: the next request opens a new one.
+    if (OpenInstance() == this)
+        OpenInstance() = nullptr;
+    QWidget::closeEvent(event);
+}
+
+void HelpWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Escape closes the help, as it closes a dialog (the fields pass it on).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void HelpWindow::CloseInstance()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* help = qobject_cast<HelpWindow*>(widget))
+            help->close();
+}
+
 void HelpWindow::ShowContents()
 {
     m_search->clear();
     ShowChapter(QStringLiteral("index"));
-    show();
-    raise();
-    activateWindow();
+    ShowOver(nullptr);
 }
 
 void HelpWindow::ShowSearch()
 {
-    show();
-    raise();
-    activateWindow();
+    ShowOver(nullptr);
     m_search->setFocus();
     m_search->selectAll();
 }
 
+void HelpWindow::ShowOver(QWidget* owner)
+{
+    if (m_owner)
+        m_owner->removeEventFilter(this);
+    m_owner = owner ? owner->window() : nullptr;
+    // A modal window blocks every window of the program but its own
+    // transient windows: the help becomes one of the dialog's while it is
+    // open.
+    create();
+    windowHandle()->setTransientParent(m_owner && m_owner->windowHandle() ? m_owner->windowHandle() : nullptr);
+    if (m_owner)
+        m_owner->installEventFilter(this);
+    show();
+    raise();
+    activateWindow();
+}
+
+bool HelpWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The dialog goes away: the help stays as a window of its own.
+    if (watched == m_owner && (event->type() == QEvent::Hide || event->type() == QEvent::Destroy)) {
+        m_owner->removeEventFilter(this);
+        m_owner = nullptr;
+        if (windowHandle())
+            windowHandle()->setTransientParent(nullptr);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void HelpWindow::ShowChapter(const QString& name)
 {
+    if (!FindChapter(name)) {
+        Display(name);
+        return;
+    }
+    // A new chapter drops the chapters ahead of the present one.
+    if (m_historyPosition < 0 || m_history.value(m_historyPosition) != name) {
+        m_history = m_history.mid(0, m_historyPosition + 1);
+        m_history.append(name);
+        m_historyPosition = static_cast<int>(m_history.size()) - 1;
+    }
+    Display(name);
+}
+
+void HelpWindow::GoBack()
+{
+    if (m_historyPosition > 0)
+        Display(m_history.value(--m_historyPosition));
+}
+
+void HelpWindow::GoForward()
+{
+    if (m_historyPosition + 1 < m_history.size())
+        Display(m_history.value(++m_historyPosition));
+}
+
+void HelpWindow::UpdateHistoryButtons()
+{
+    m_back->setEnabled(m_historyPosition > 0);
+    m_forward->setEnabled(m_historyPosition + 1 < m_history.size());
+}
+
+void HelpWindow::OpenFirstHit()
+{
+    for (int i = 0; i < m_list->count(); ++i) {
+        if (!m_list->item(i)->data(Qt::UserRole).toString().isEmpty()) {
+            m_list->setCurrentRow(i);
+            OnItemActivated(m_list->item(i));
+            return;
+        }
+    }
+}
+
+void HelpWindow::Display(const QString& name)
+{
+    UpdateHistoryButtons();
     const HelpChapter* chapter = FindChapter(name);
     if (!chapter) {
         m_browser->setHtml(QStringLiteral("<p>The manual was not built into this program.</p>"));
@@ -256,8 +391,7 @@ bool HelpKeyFilter::eventFilter(QObject* watched, QEvent* event)
     HelpWindow& help = HelpWindow::Instance();
     if (auto* dialog = qobject_cast<QDialog*>(window)) {
         help.ShowChapter(HelpChapterForDialog(QString::fromLatin1(dialog->metaObject()->className())));
-        help.show();
-        help.raise();
+        help.ShowOver(dialog);
     } else {
         help.ShowContents();
     }

@@ -1,13 +1,19 @@
 #pragma once
 // The program's help: the user manual, built to HTML with the program, in a
-// window with the chapter index, a search field and the page.
+// window with the chapter index, a search field, Back and Forward and the
+// page. The window is its own top-level window: it never keeps the program
+// running (the main window closes it), and opened from a modal dialog it
+// becomes that dialog's transient window, which the dialog's modality does
+// not block, so it can be read and scrolled while the dialog stays open.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 class QLineEdit;
+class QToolButton;
 class QListWidget;
 class QListWidgetItem;
 class QTextBrowser;
@@ -38,6 +44,13 @@ public:
     void ShowContents();
     void ShowSearch();
     void ShowChapter(const QString& name);
+    // Shows the window above owner's window (a dialog, or nothing for a
+    // free window), usable while that window is modal.
+    void ShowOver(QWidget* owner);
+    // Closes the one help window if there is one.
+    static void CloseInstance();
+    void GoBack();
+    void GoForward();
     // Lists the chapters holding every word of text; an empty text lists
     // the index again.
     void Search(const QString& text);
@@ -46,16 +59,31 @@ public:
     QStringList ListedTitles() const;
     QLineEdit* SearchField() const { return m_search; }
     QTextBrowser* Browser() const { return m_browser; }
+    QToolButton* BackButton() const { return m_back; }
+    QToolButton* ForwardButton() const { return m_forward; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void OnItemActivated(QListWidgetItem* item);
     void OnLink(const QUrl& url);
     void ShowIndexList();
+    void OpenFirstHit();
+    void Display(const QString& name);
+    void UpdateHistoryButtons();
 
     QLineEdit* m_search;
     QListWidget* m_list;
     QTextBrowser* m_browser;
+    QToolButton* m_back;
+    QToolButton* m_forward;
     QString m_current;
+    QStringList m_history; // the chapters shown, for Back and Forward
+    int m_historyPosition = -1;
+    QPointer<QWidget> m_owner; // the dialog the window is transient for
 };
 
 // F1 in a dialog opens the dialog's chapter; F1 elsewhere the contents.
