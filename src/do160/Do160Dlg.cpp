@@ -131,8 +131,8 @@ void CDo160Dlg::CreateControls()
     form->addRow(QStringLiteral("Estimated Time"), m_estimatedTime);
     form->addRow(QStringLiteral("Elapsed Time"), m_elapsedTime);
     form->addRow(QStringLiteral("Status"), m_status);
-    m_record = std::make_unique<CDo160DialogRecord>(this);
-    form->addRow(QStringLiteral("Unit Under Test"), m_record->UnitField());
+    m_testRecord = std::make_unique<CDo160DialogRecord>(this);
+    form->addRow(QStringLiteral("Unit Under Test"), m_testRecord->UnitField());
     form->addRow(m_slider);
 
     m_startButton = Button("Start Test", "startTest");
@@ -271,7 +271,7 @@ void CDo160Dlg::OnStartTest()
     m_sequencer->ResetRun();
     m_sequencer->ComputeEstimate();
     StartRecord();
-    m_record->Start(*m_sequencer, source);
+    m_testRecord->Start(*m_sequencer, source);
     ShowTimes();
     m_slider->setValue(0);
     m_sequencer->SetPaused(false);
@@ -317,7 +317,7 @@ void CDo160Dlg::OnTimer()
     if (!m_timerStarted || m_sequencer->IsPaused() || m_sequencer->IsWaiting())
         return;
     const bool finished = m_sequencer->Tick();
-    m_record->AfterTick();
+    m_testRecord->AfterTick();
     if (finished) {
         SetSlider();
         m_status->setText(Latin1(m_sequencer->ItemStatusText()));
@@ -326,7 +326,7 @@ void CDo160Dlg::OnTimer()
         m_timerStarted = false;
         SetRunning(false);
         ShowTimes();
-        m_record->Finish(true);
+        m_testRecord->Finish(true);
         return;
     }
     m_status->setText(Latin1(m_sequencer->ItemStatusText()));
@@ -394,7 +394,7 @@ void CDo160Dlg::PrintReport(CPrintPage& page)
 void CDo160Dlg::ReportCommError(const std::string& context, std::exception_ptr caught)
 {
     const std::string text = context + "\n" + CDo160Sequencer::FailureText(caught);
-    m_record->NoteFailure(context + " " + CDo160Sequencer::FailureText(caught));
+    m_testRecord->NoteFailure(context + " " + CDo160Sequencer::FailureText(caught));
     if (!m_view) {
         ShowPrompt(text, PromptIcon::Error);
         return;
@@ -427,7 +427,7 @@ void CDo160Dlg::OnClose()
     m_timerStarted = false;
     m_sequencer->RestoreOutputState();
     if (running)
-        m_record->Finish(false);
+        m_testRecord->Finish(false);
     QDialog::reject();
 }
 

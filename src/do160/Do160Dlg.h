@@ -113,11 +113,11 @@ private:
     QPushButton* m_pdfButton = nullptr;
     QPushButton* m_optionsButton = nullptr;
     QPushButton* m_closeButton = nullptr;
-    std::unique_ptr<CDo160RunRecord> m_record;
+    std::unique_ptr<CDo160RunRecord> m_record; // the run's text record, line by line
     QTimer m_timer;
     CDo160TickSchedule m_schedule;
     bool m_timerStarted = false;
     bool m_closing = false;
     bool m_ioConfigurationWanted = false;
-    std::unique_ptr<CDo160DialogRecord> m_record; // the test record of a run
+    std::unique_ptr<CDo160DialogRecord> m_testRecord; // the run in the test records database
 };
