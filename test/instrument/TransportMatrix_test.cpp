@@ -76,7 +76,8 @@ private:
 class StreamEndpoint : public Endpoint {
 public:
     enum class Kind { Tcp, Pty };
-    StreamEndpoint(Kind kind, bool prologix) : m_kind(kind), m_prologix(prologix), m_emu(ACSRC_EMU_PATH, Arguments())
+    StreamEndpoint(Kind kind, bool prologix, std::string model = "5203B")
+        : m_kind(kind), m_prologix(prologix), m_model(std::move(model)), m_emu(ACSRC_EMU_PATH, Arguments())
     {
         const std::string line = m_emu.Line();
         m_place = line.substr(0, line.size() - 1);
@@ -134,11 +135,13 @@ private:
             arguments.push_back("0");
         if (m_prologix)
             arguments.push_back("--prologix");
+        arguments.insert(arguments.end(), {"--model", m_model});
         return arguments;
     }
 
     Kind m_kind;
     bool m_prologix;
+    std::string m_model;
     EmuProcess m_emu;
     std::string m_place;
     int m_fd = -1;
@@ -225,7 +228,7 @@ std::string Line(std::string reply)
 struct Transport {
     const char* name;
     std::function<std::unique_ptr<Endpoint>()> start;
-    bool textWaveforms; // the serial port fetches text, the others binary blocks 
+    bool textWaveforms; // the serial port fetches text, the others binary blocks where the model has them 
 };
 
 TEST(TransportMatrix, EveryMeasurementOverEveryTransport)
@@ -251,6 +254,9 @@ TEST(TransportMatrix, EveryMeasurementOverEveryTransport)
         {"VXI-11", [] { return std::make_unique<Vxi11Endpoint>(); }, false},
         {"Prologix on a pty", [] { return std::make_unique<StreamEndpoint>(Kind::Pty, true); }, false},
         {"Prologix over TCP", [] { return std::make_unique<StreamEndpoint>(Kind::Tcp, true); }, false},
+        // A model without binary transfers fetches text over the socket too.
+        {"raw socket, text waveforms", [] { return std::make_unique<StreamEndpoint>(Kind::Tcp, false, "5207"); },
+         true},
     };
     for (const Transport& transport : transports) {
         SCOPED_TRACE(transport.name);
