@@ -1,12 +1,15 @@
 #include "CliApp.h"
 
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
+#include <unistd.h>
 
 #include "BuildCommand.h"
 #include "CliArguments.h"
 #include "CliCommand.h"
+#include "CliProgress.h"
 #include "DetectCommand.h"
 #include "Do160Command.h"
 #include "ExportXlsxCommand.h"
@@ -178,6 +181,7 @@ void PrintHelp(std::ostream& out)
            "  --parity none|odd|even      serial parity [none]\n"
            "  --simulator                 use the simulated source (no transport; implies --io sim)\n"
            "  --log                       print every command (-> TEXT) and reply (<- TEXT) on stderr\n"
+           "  --quiet                     no progress of long commands on stderr\n"
            "  --triggered                 for set: the triggered form of the setting\n"
            "  --search-network            for detect: also ask the local networks for VXI-11 sources\n\n"
            "Commands:\n";
@@ -232,6 +236,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         err << "acsrc-cli: no command given\nTry acsrc-cli --help.\n";
         return CLI_USAGE;
     }
+    CCliProgress::Configure(arguments->quiet, &err == &std::cerr && ::isatty(STDERR_FILENO));
     // Commands on files need no connection.
     const std::vector<std::string>& words = arguments->command;
     if (words[0] == "show") {
@@ -261,6 +266,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
     StreamPrompt prompt(err);
     ScopedService<Prompt> promptScope(prompt);
+    CliProgressWindow progressWindow(err);
+    ScopedService<ProgressWindow> progressScope(progressWindow);
     IniFileProfile profile(DefaultProfilePath());
     ScopedService<Profile> profileScope(profile);
     std::unique_ptr<StreamCommandLog> log;

@@ -74,6 +74,8 @@ std::optional<CliArguments> ParseCliArguments(const std::vector<std::string>& ar
             parsed.help = true;
         } else if (arg == "--log") {
             parsed.log = true;
+        } else if (arg == "--quiet") {
+            parsed.quiet = true;
         } else if (arg == "--simulator") {
             parsed.simulator = true;
         } else if (arg == "--triggered") {

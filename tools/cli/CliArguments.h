@@ -17,6 +17,7 @@ struct CliArguments {
     int parity = 0;
     bool simulator = false; // the simulated source instead of the driver (forces --io sim)
     bool log = false;
+    bool quiet = false; // no progress on standard error
     bool triggered = false;
     bool searchNetwork = false; // detect: also ask the local networks for VXI-11 sources
     bool help = false;

@@ -9,6 +9,7 @@
 
 #include "CliApp.h"
 #include "CliArguments.h"
+#include "CliProgress.h"
 #include "InterruptGuard.h"
 #include "do160/Do160Sequencer.h"
 #include "do160/Do160TickSchedule.h"
@@ -281,8 +282,10 @@ int RunSequence(const CliArguments& arguments, const Do160Options& options, std:
     {
         CInterruptGuard guard;
         CDo160TickSchedule schedule;
+        CCliProgress progress(err, "do160");
         finished = RunOnSchedule(CurrentClock(), schedule, [&] {
             const bool done = sequencer.Tick();
+            progress.Report(sequencer.GetElapsedSeconds(), sequencer.GetEstimatedSeconds());
             sequencer.SetRemainingEstimate(sequencer.GetRemainingEstimate() - 1);
             out << FormatRunTime(sequencer.GetElapsedSeconds()) << "  " << sequencer.ItemStatusText();
             if (!done)

@@ -7,6 +7,7 @@
 
 #include "CliApp.h"
 #include "CliArguments.h"
+#include "CliProgress.h"
 #include "InterruptGuard.h"
 #include "instrument/AcPowerSource.h"
 #include "platform/Clock.h"
@@ -145,6 +146,7 @@ int RunModulationProfile(CliContext& c)
     CInterruptGuard interruptGuard;
     runner.Start();
     Clock& clock = CurrentClock();
+    CCliProgress progress(c.err, "modulation");
     while (runner.IsRunning()) {
         for (int waited = 0; waited < CModulationRunner::TIMER_PERIOD_MS && !CInterruptGuard::Requested();
              waited += kPollMs)
@@ -155,6 +157,7 @@ int RunModulationProfile(CliContext& c)
             return kExitInterrupted;
         }
         runner.Tick();
+        progress.Report(lastStarted, count);
     }
     if (lastStarted + 1 < count) {
         c.out << Format("step %d is not a valid step: the run ends there\n", lastStarted + 2) << std::flush;
