@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <atomic>
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <thread>
 
@@ -37,7 +38,16 @@ TEST(TransferScreenshot, MainWindowHalfwayThroughASerialFetch)
     ScopedEnvironment config{"XDG_CONFIG_HOME", std::filesystem::current_path().c_str()};
     EmuProcess emu(ACSRC_EMU_PATH, {"--pty", "--baud", "9600"});
     const std::string line = emu.Line();
-    ScopedEnvironment port{"ACSRC_COM1", line.substr(0, line.size() - 1).c_str()};
+    const std::string device = line.substr(0, line.size() - 1);
+    ScopedEnvironment port{"ACSRC_COM1", device.c_str()};
+    {
+        // The output on, so that the waveform has something to show.
+        const int terminal = ::open(device.c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(terminal, 0);
+        ASSERT_TRUE(WriteAll(terminal, "VOLT 120;:FREQ 60;:OUTP ON;:MEAS:VOLT:AC?\n"));
+        ASSERT_FALSE(ReadReply(terminal).empty());
+        ::close(terminal);
+    }
     {
         // Live over COM1 at 9600 baud, the voltage waveform at 170 ms/div.
         CKestrixDoc saved([](bool) { return std::make_unique<CACPowerSource>(); });
@@ -50,7 +60,8 @@ TEST(TransferScreenshot, MainWindowHalfwayThroughASerialFetch)
     }
     CAcSrcApp app;
     app.InitInstance(QStringLiteral("serial.set"));
-    app.MainFrame().resize(1000, 700);
+    // The offscreen screen is 800 by 600 pixels.
+    app.MainFrame().setGeometry(0, 0, 800, 600);
     app.MainFrame().show();
     ASSERT_TRUE(app.Document().Instrument().Session().IsOpen());
 
@@ -60,7 +71,7 @@ TEST(TransferScreenshot, MainWindowHalfwayThroughASerialFetch)
     std::thread camera([&] {
         std::this_thread::sleep_for(std::chrono::seconds(20));
         QMetaObject::invokeMethod(qApp, [&] {
-            saved = QGuiApplication::primaryScreen()->grabWindow(0).copy(0, 0, 1000, 700).save(target);
+            saved = QGuiApplication::primaryScreen()->grabWindow(0).save(target);
         }, Qt::QueuedConnection);
     });
     app.View().OnMeasure();
