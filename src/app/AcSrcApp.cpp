@@ -213,6 +213,13 @@ QtIoConfigurationDialog CAcSrcApp::IoDialog()
 
 void CAcSrcApp::OnIoConfiguration()
 {
+    // Asked for in a failure box in the middle of a measurement whose next
+    // transfer now waits: the dialog opens once that is over (its timer is
+    // held back meanwhile).
+    if (QtTransferRunner::IsRunning()) {
+        QTimer::singleShot(100, this, &CAcSrcApp::OnIoConfiguration);
+        return;
+    }
     QtIoConfigurationDialog dialog = IoDialog();
     m_document->RunIoConfiguration(dialog);
     m_frame->UpdateCommandStates();

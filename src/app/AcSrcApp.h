@@ -13,6 +13,7 @@
 #include "ui/platform/QtBusyIndicator.h"
 #include "ui/platform/QtProfile.h"
 #include "ui/platform/QtPrompt.h"
+#include "ui/platform/QtTransferRunner.h"
 
 class CACsrcView;
 class CCommandViewerController;
@@ -81,10 +82,12 @@ private:
     QtPrompt m_prompt;
     QtProgressWindow m_progress;
     QtBusyIndicator m_busy;
+    QtTransferRunner m_transferRunner;
     ScopedService<Profile> m_profileScope{m_profile};
     ScopedService<Prompt> m_promptScope{m_prompt};
     ScopedService<ProgressWindow> m_progressScope{m_progress};
     ScopedService<BusyIndicator> m_busyScope{m_busy};
+    ScopedService<TransferRunner> m_transferScope{m_transferRunner};
     std::unique_ptr<CKestrixDoc> m_document;
     std::unique_ptr<CMainFrame> m_frame;
     CACsrcView* m_view = nullptr; // owned by the frame

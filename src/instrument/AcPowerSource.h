@@ -215,4 +215,6 @@ protected:
 private:
     short FetchArray(ArrayFetch fetch, double* values, short n);
     short FetchBinaryWaveform(const char* query, double* values, short n);
+    // How many values a text fetch of wanted values reads from the reply.
+    int ValuesToRead(ArrayFetch fetch, int wanted);
 };

@@ -127,22 +127,38 @@ void CACPowerSource::QuerySerialBlock(const std::string& command, std::string& r
         return;
     reply.reserve(static_cast<size_t>(std::max(chunkCount, 0)) * static_cast<size_t>(maxChunk));
     std::vector<uint8_t> chunk(static_cast<size_t>(maxChunk));
-    for (int i = 0; i < chunkCount; ++i) {
-        progress.Window().SetPercent(static_cast<int>(100LL * i / chunkCount));
-        const int read = std::min(Session().ReadSerialChunk(chunk.data(), terminators, maxChunk), maxChunk);
-        const int error = Session().GetLastErrorNumber();
-        if (read <= 0) {
-            // A source may send fewer values than chunks are read: the chunk
-            // after its last value times out, which ends the reply. A source
-            // that sent nothing at all, or a port that failed, is a failure.
-            if (error != 0 && (!Session().LastChunkTimedOut() || reply.empty()))
+    // At 9600 baud a waveform takes some 40 s: the chunks are read on the
+    // runner's terms, which keeps the program's windows alive meanwhile.
+    Service<TransferRunner>::Get().Run([&] {
+        for (int i = 0; i < chunkCount; ++i) {
+            progress.Window().SetPercent(static_cast<int>(100LL * i / chunkCount));
+            const int read = std::min(Session().ReadSerialChunk(chunk.data(), terminators, maxChunk), maxChunk);
+            const int error = Session().GetLastErrorNumber();
+            if (read <= 0) {
+                // A source may send fewer values than chunks are read: the
+                // chunk after its last value times out, which ends the reply.
+                // A source that sent nothing at all, or a port that failed, is
+                // a failure.
+                if (error != 0 && (!Session().LastChunkTimedOut() || reply.empty()))
+                    throw CAcSrcException(error, "Error fetching last comm error code ;-)");
+                break;
+            }
+            reply.append(reinterpret_cast<const char*>(chunk.data()), static_cast<size_t>(read));
+            if (error != 0)
                 throw CAcSrcException(error, "Error fetching last comm error code ;-)");
-            break;
         }
-        reply.append(reinterpret_cast<const char*>(chunk.data()), static_cast<size_t>(read));
-        if (error != 0)
-            throw CAcSrcException(error, "Error fetching last comm error code ;-)");
-    }
+    });
+}
+
+int CACPowerSource::ValuesToRead(ArrayFetch fetch, int wanted)
+{
+    // The source answers with its whole record (4096 samples, 51
+    // harmonics) whatever the caller wants. A GPIB read takes the first
+    // values only; a stream transport must take all of it, or it would
+    // refuse the reply as too long.
+    if (!Session().ReadsRepliesWhole())
+        return wanted;
+    return std::max(wanted, Info(fetch).waveform ? kWaveformChunks : kHarmonicChunks);
 }
 
 short CACPowerSource::FetchArray(ArrayFetch fetch, double* values, short n)
@@ -158,10 +174,10 @@ short CACPowerSource::FetchArray(ArrayFetch fetch, double* values, short n)
         } else if (info.waveform && (m_capabilities & (CAP_BINARY_DATA | CAP_SYST_CONF))) {
             return FetchBinaryWaveform(info.query, values, n);
         } else if (info.waveform) {
-            reply = QueryTextLong(info.query, kTextBytesPerValue * n);
+            reply = QueryTextLong(info.query, kTextBytesPerValue * ValuesToRead(fetch, n));
         } else {
             TimeoutAtLeast raise(Session(), kHarmonicTimeoutMs);
-            reply = QueryTextLong(info.query, kTextBytesPerValue * n);
+            reply = QueryTextLong(info.query, kTextBytesPerValue * ValuesToRead(fetch, n));
         }
         return ParseValueList(reply, values, n, kValueDelimiters);
     } catch (...) {

@@ -92,6 +92,9 @@ public:
     // The last chunk ended because nothing came before the timeout, rather
     // than because the port failed.
     bool LastChunkTimedOut() const { return m_lastChunkTimedOut; }
+    // The open transport reads a text reply whole or not at all (a socket,
+    // the Prologix adapter).
+    bool ReadsRepliesWhole() const { return m_transport && m_transport->ReadsRepliesWhole(); }
     // Throws CAcSrcException on failure.
     void DeviceClear();
 

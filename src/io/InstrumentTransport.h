@@ -107,6 +107,10 @@ public:
         timedOut = false;
         return 0;
     }
+    // A text reply must be read to its end here: a stream has no place to
+    // leave the rest of a long reply, so a read of fewer bytes fails. A GPIB
+    // read of n bytes takes the first n and the device drops the rest.
+    virtual bool ReadsRepliesWhole() const { return false; }
     // Device clear; 0 or a status with the error record filled.
     virtual int Clear() { return 0; }
     // A timeout set while the connection is open.

@@ -54,6 +54,7 @@ public:
     int ReadRaw(uint8_t* buffer, int maxLen, int& count) override;
     int Clear() override;
     void SetTimeout(int milliseconds) override;
+    bool ReadsRepliesWhole() const override { return m_inner && m_inner->ReadsRepliesWhole(); }
     // Tries the configured address, once.
     int ScanNext(CTransportScanHost& host, std::string& interfaceName, int& address, bool restart,
                  int timeoutMs) override;

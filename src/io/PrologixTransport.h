@@ -32,6 +32,7 @@ public:
     int ReadRaw(uint8_t* buffer, int maxLen, int& count) override;
     int Clear() override;
     void SetTimeout(int milliseconds) override { m_channel.SetTimeout(milliseconds); }
+    bool ReadsRepliesWhole() const override { return true; }
     // Tries the configured adapter and address, once.
     int ScanNext(CTransportScanHost& host, std::string& interfaceName, int& address, bool restart,
                  int timeoutMs) override;

@@ -22,6 +22,7 @@ public:
     int ReadRaw(uint8_t* buffer, int maxLen, int& count) override;
     int Clear() override;
     void SetTimeout(int milliseconds) override { m_channel.SetTimeout(milliseconds); }
+    bool ReadsRepliesWhole() const override { return true; }
 
 private:
     int Fail(int status, const char* operation);

@@ -22,6 +22,9 @@
 namespace {
 
 constexpr size_t kReadAheadBytes = 65536; // a 4096-value block in one or two reads
+// No reply of this program comes near this; a block that declares more is a
+// peer gone wrong, refused before a byte of it is read.
+constexpr unsigned long long kMaxBlockBytes = 64ULL << 20;
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -294,32 +297,19 @@ bool CStreamChannel::ReadMessage(uint8_t* buffer, int maxLen, int& count)
                     return Fail(EBADMSG, "the binary block has a malformed length");
                 length = length * 10 + (byte - '0');
             }
-            if (length > most - stored)
+            if (length > kMaxBlockBytes)
                 return Fail(EMSGSIZE, Format("the binary block of %llu bytes is longer than the %d bytes expected",
                                              length, static_cast<int>(most - stored)));
-            // The block's bytes, straight from the read-ahead where they are.
-            while (length > 0) {
-                if (m_readPos >= m_readEnd) {
-                    if (!NextByte(byte) || !keep(byte))
-                        return false;
-                    --length;
-                    continue;
-                }
-                const size_t available = std::min<unsigned long long>(length, m_readEnd - m_readPos);
-                std::memcpy(buffer + stored, m_readAhead.data() + m_readPos, available);
-                stored += available;
-                m_readPos += available;
-                length -= available;
-            }
-            // The newline that ends the message, when the peer sends one.
-            if (m_readPos < m_readEnd) {
-                if (m_readAhead[m_readPos] == '\n')
-                    ++m_readPos;
-            } else {
-                pollfd wait{m_fd, POLLIN, 0};
-                if (::poll(&wait, 1, std::min(m_timeoutMs, 50)) > 0 && NextByte(byte) && byte != '\n')
-                    --m_readPos;
-            }
+            // The caller may want only the first part of the block (the
+            // first n samples of a longer record): it gets those, and the
+            // rest of the block is read and dropped so that the next reply
+            // starts clean.
+            const unsigned long long wanted = std::min<unsigned long long>(length, most - stored);
+            if (!ReadBlockBytes(buffer + stored, wanted) || !ReadBlockBytes(nullptr, length - wanted))
+                return false;
+            stored += wanted;
+            if (!EndBlock())
+                return false;
             count = static_cast<int>(stored);
             return true;
         }
@@ -331,6 +321,53 @@ bool CStreamChannel::ReadMessage(uint8_t* buffer, int maxLen, int& count)
     }
     count = static_cast<int>(stored);
     return true;
+}
+
+bool CStreamChannel::ReadBlockBytes(uint8_t* target, unsigned long long length)
+{
+    // Straight from the read-ahead where the bytes are; each refill waits
+    // with a fresh deadline, so a block that stops early fails within the
+    // timeout.
+    while (length > 0) {
+        if (m_readPos >= m_readEnd) {
+            uint8_t byte = 0;
+            if (!NextByte(byte))
+                return false;
+            --m_readPos;
+        }
+        const size_t available = std::min<unsigned long long>(length, m_readEnd - m_readPos);
+        if (target) {
+            std::memcpy(target, m_readAhead.data() + m_readPos, available);
+            target += available;
+        }
+        m_readPos += available;
+        length -= available;
+    }
+    return true;
+}
+
+bool CStreamChannel::EndBlock()
+{
+    // The newline that ends the message, when the peer sends one.
+    if (m_readPos >= m_readEnd) {
+        pollfd wait{m_fd, POLLIN, 0};
+        uint8_t byte = 0;
+        if (::poll(&wait, 1, std::min(m_timeoutMs, 50)) <= 0 || !NextByte(byte))
+            return true;
+        --m_readPos;
+    }
+    if (m_readAhead[m_readPos] == '\n')
+        ++m_readPos;
+    // Anything that came with the block is a reply nobody asked for; kept,
+    // it would become the answer to the next query.
+    if (m_readPos >= m_readEnd) {
+        m_readPos = m_readEnd = 0;
+        const ssize_t count = ::read(m_fd, m_readAhead.data(), m_readAhead.size());
+        if (count <= 0)
+            return true;
+        m_readEnd = static_cast<size_t>(count);
+    }
+    return Fail(EBADMSG, "the binary block was followed by bytes that belong to no query");
 }
 
 void CStreamChannel::DiscardInput()

@@ -4,9 +4,11 @@
 // a newline, except a definite-length binary block ("#" + digit count +
 // length + bytes), which ends after its declared length (and the newline
 // that follows it). Every wait is a deadline of the timeout, pushed back
-// whenever a byte arrives; a reply longer than the caller asked for ends the
-// read with an error at once, so a peer that floods endless data costs
-// neither memory nor more time than those bytes take.
+// whenever a byte arrives; a text reply longer than the caller asked for
+// ends the read with an error at once, so a peer that floods endless data
+// costs neither memory nor more time than those bytes take. A binary block
+// declares its length: the caller gets the part it asked for and the rest
+// is read and dropped, up to a bound no reply of this program comes near.
 //
 // Failures leave a system error number (errno, or ETIMEDOUT / ECONNRESET /
 // EMSGSIZE for a missing, cut or oversized reply) and a plain text without
@@ -38,9 +40,11 @@ public:
     // before it). A message longer than maxLen bytes fails with EMSGSIZE.
     bool ReadLine(std::string& line, int maxLen);
     // One message that may be a binary block: at most maxLen bytes are
-    // stored in buffer (count says how many); the block's terminating
-    // newline is consumed. A text message keeps its newline. A longer
-    // message, or a block that declares more, fails with EMSGSIZE.
+    // stored in buffer (count says how many). A block longer than that is
+    // read to its end and its extra bytes dropped; its terminating newline
+    // is consumed, and bytes after it (a reply nobody asked for) fail with
+    // EBADMSG. A text message keeps its newline. A longer text message, or a
+    // block that declares more than 64 MiB, fails with EMSGSIZE.
     bool ReadMessage(uint8_t* buffer, int maxLen, int& count);
     // Drops whatever the peer has sent and nobody read.
     void DiscardInput();
@@ -52,6 +56,10 @@ private:
     // One byte within the deadline; false on timeout, close or failure.
     bool NextByte(uint8_t& byte);
     bool Fail(int number, std::string text);
+    // length bytes of a block into target, or dropped when target is null.
+    bool ReadBlockBytes(uint8_t* target, unsigned long long length);
+    // Consumes the newline after a block; fails when more follows it.
+    bool EndBlock();
 
     int m_fd = -1;
     bool m_socket = false;

@@ -10,6 +10,11 @@ public:
     bool IsOpen() const override { return false; }
 };
 
+class InPlaceTransferRunner : public TransferRunner {
+public:
+    void Run(const std::function<void()>& transfer) override { transfer(); }
+};
+
 class SilentBusyIndicator : public BusyIndicator {
 public:
     void Begin() override {}
@@ -22,6 +27,12 @@ ProgressWindow& ProgressWindow::Fallback()
 {
     static SilentProgressWindow window;
     return window;
+}
+
+TransferRunner& TransferRunner::Fallback()
+{
+    static InPlaceTransferRunner runner;
+    return runner;
 }
 
 BusyIndicator& BusyIndicator::Fallback()

@@ -3,6 +3,8 @@
 // window with an estimate in seconds (it counts down once per second and
 // closes itself at 0) and set its bar in percent while they work.
 
+#include <functional>
+
 #include "platform/Service.h"
 
 class ProgressWindow {
@@ -15,6 +17,18 @@ public:
     // it and leaves it to its owner.
     virtual bool IsOpen() const = 0;
     static ProgressWindow& Fallback();
+};
+
+// Runs a transfer that can take long (a serial block at a low baud rate).
+// The fallback runs it in place; the program runs it on a worker thread
+// while its windows keep painting and take no input, so nothing else can
+// reach the session meanwhile. An exception of the transfer comes out of Run
+// on the caller's thread. The transfer may set the progress window's bar.
+class TransferRunner {
+public:
+    virtual ~TransferRunner() = default;
+    virtual void Run(const std::function<void()>& transfer) = 0;
+    static TransferRunner& Fallback();
 };
 
 class BusyIndicator {

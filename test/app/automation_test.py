@@ -8,7 +8,7 @@ emulated sources of the fake GPIB library behind the maker's library,
 drives it with python3-dbus and reads what reached the emulated source from
 the library's traffic log.
 
-    automation_test.py ACSRC FAKE_VENDOR_LIBRARY XML_DIR EXAMPLE
+    automation_test.py ACSRC FAKE_VENDOR_LIBRARY XML_DIR EXAMPLE EMULATOR
 """
 
 import math
@@ -28,7 +28,7 @@ SERVICE = "Tarvone.Document"
 CALL_TIMEOUT_S = 20
 NOT_OPEN_TEXT = "Error: The connection to the AC Source has not been opened. Please check the IO settings."
 
-ACSRC, FAKE_VENDOR, XML_DIR, EXAMPLE = sys.argv[1:5]
+ACSRC, FAKE_VENDOR, XML_DIR, EXAMPLE, EMULATOR = sys.argv[1:6]
 WORK = tempfile.mkdtemp(prefix="acsrc-automation-")
 GPIB_LOG = os.path.join(WORK, "gpib.log")
 RUNTIME_DIR = os.path.join(WORK, "runtime")
@@ -268,6 +268,26 @@ class Automation(unittest.TestCase):
                 self.assertLess(abs(samples[0]), 5)
                 self.assertAlmostEqual(samples[-1], 169.7 * math.sin(2 * math.pi * 60 * 99 * 25e-6), delta=8)
                 self.assertEqual(samples, sorted(samples))
+
+    def test_voltage_array_over_a_raw_socket(self):
+        # The source's block holds 4096 samples; the 100 asked for are its
+        # first ones, and the rest of it does not become the next reply.
+        emulator = subprocess.Popen([EMULATOR, "--tcp", "0"], stdout=subprocess.PIPE, text=True)
+        try:
+            address = emulator.stdout.readline().split()[1]
+            self.assertEqual(self.open(4, address), True)
+            self.assertEqual(self.document.SetOutput(120.0, 5.0, dbus.Int16(1), timeout=CALL_TIMEOUT_S), True)
+            measured, samples = self.view.MeasureVoltageArray(dbus.Int16(100), dbus.Int16(0), timeout=CALL_TIMEOUT_S)
+            self.assertEqual((measured, len(samples)), (True, 100))
+            self.assertLess(abs(samples[0]), 5)
+            self.assertAlmostEqual(samples[-1], 169.7 * math.sin(2 * math.pi * 60 * 99 * 25e-6), delta=8)
+            measured, volts, _ = self.document.MeasureVoltCurr(timeout=CALL_TIMEOUT_S)
+            self.assertEqual(measured, True)
+            self.assertAlmostEqual(volts, 120.0, delta=1.0)
+        finally:
+            emulator.terminate()
+            emulator.wait()
+            emulator.stdout.close()
 
     def test_current_array_from_the_emulated_source(self):
         self.open_emulated_source()

@@ -4,7 +4,9 @@
 // 127.0.0.1; nothing leaves the machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -182,6 +184,17 @@ TEST(LanSession, TalksToTheEmulatorOverARawSocket)
     ASSERT_EQ(io.Query("FORM:DATA ASCII;:SYST:ERR?", reply, 256), IO_OK);
     EXPECT_EQ(reply, "0,\"No error\"");
 
+    // A caller that wants the first 480 samples only gets them from the same
+    // record; the rest of the block is dropped, so the next reply is its own.
+    ASSERT_EQ(io.Write("FORM:DATA REAL;BORD SWAP;:FETC:ARR:VOLT?"), IO_OK);
+    std::vector<uint8_t> part(4 * 480 + 7);
+    ASSERT_EQ(io.ReadRaw(part.data(), static_cast<int>(part.size()), count), IO_OK) << io.GetLastErrorText();
+    EXPECT_EQ(count, static_cast<int>(part.size()));
+    EXPECT_TRUE(std::equal(part.begin(), part.end(), block.begin()));
+    ASSERT_EQ(io.Write("FORM:DATA ASCII"), IO_OK);
+    ASSERT_EQ(io.Query("*IDN?", reply, 256), IO_OK) << io.GetLastErrorText();
+    EXPECT_EQ(reply, "ORBECK-TELLIMAR,5203B,EM000001,E.01.04");
+
     // The settings record carries the new type and its address.
     ArchiveWriter writer;
     io.Serialize(writer);
@@ -219,6 +232,12 @@ TEST(LanSession, FailuresAreClearAndTheSessionReopens)
         WriteAll(fd, "#3100" + std::string(10, 'z'));
         ::usleep(500000);
     });
+    ScriptedPeer gluesAReply([](int fd) {
+        ReadLineFrom(fd);
+        // A longer block than asked for, and a reply nobody asked for after it.
+        WriteAll(fd, "#42000" + std::string(2000, 'w') + "\n+1.0\n");
+        ::usleep(300000);
+    });
 
     struct Case {
         const char* what;
@@ -244,6 +263,8 @@ TEST(LanSession, FailuresAreClearAndTheSessionReopens)
          "(LAN read error): the binary block of 999999999 bytes is longer than the 989 bytes expected."},
         {"stalls in a block", stallsInBlock.Address(), IO_OK, 200, true, ETIMEDOUT,
          "(LAN read error): no reply within 200 ms."},
+        {"glues a reply to a block", gluesAReply.Address(), IO_OK, 200, true, EBADMSG,
+         "(LAN read error): the binary block was followed by bytes that belong to no query."},
     };
     for (const Case& c : cases) {
         CInstrumentIO io;

@@ -531,13 +531,19 @@ TEST_F(LiveDisplay, FailuresAreReportedWithTheirContexts)
         EXPECT_EQ(ShownTexts()[0].rfind(std::string(c.context) + "\n", 0), 0u) << ShownTexts()[0];
         EXPECT_NE(ShownTexts()[0].find(kEditIo), std::string::npos) << c.what;
         EXPECT_EQ(Contains(Sent(), "Fetch:Volt:AC?"), c.reachedReading) << c.what;
-        // A failed trigger ends continuous measurement; a failed read does not.
-        EXPECT_EQ(m_view->MeasurementTimer().isActive(), c.reachedReading) << c.what;
+        // Any failure ends continuous measurement, its message shown once.
+        EXPECT_FALSE(m_view->MeasurementTimer().isActive()) << c.what;
+        EXPECT_EQ(m_view->ControlAs<QPushButton>(IDC_MEASURE)->text(), "Start") << c.what;
         if (c.reachedReading) {
             // The scalars after the failure stay not measured.
             EXPECT_EQ(m_view->MainResults()[MM_CURR_ACDC], NOT_MEASURED);
             EXPECT_EQ(m_view->MainResults()[MM_VOLT_AC], 1.0);
         }
+        // A tick still queued finds the run ended: no measurement, no box.
+        ClearRecords();
+        m_view->OnMeasureTimer();
+        EXPECT_TRUE(ShownTexts().empty()) << c.what;
+        EXPECT_TRUE(Sent().empty()) << c.what;
         m_view.reset();
     }
 }

@@ -1,14 +1,17 @@
 #include "CliApp.h"
 
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
+#include <unistd.h>
 
 #include "BuildCommand.h"
 #include "CliArguments.h"
 #include "CliCommand.h"
 #include "CliHelp.h"
 #include "CliQuestion.h"
+#include "CliProgress.h"
 #include "DetectCommand.h"
 #include "Do160Command.h"
 #include "ExportXlsxCommand.h"
@@ -212,6 +215,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         err << "acsrc-cli: no command given\nTry acsrc-cli --help.\n";
         return CLI_USAGE;
     }
+    CCliProgress::Configure(arguments->quiet, &err == &std::cerr && ::isatty(STDERR_FILENO));
     const auto command = CliCommands().find(words[0]);
     if (command == CliCommands().end()) {
         err << "acsrc-cli: unknown command \"" << words[0] << "\"\nTry acsrc-cli --help.\n";
@@ -221,6 +225,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     arguments->interactive = terminal != nullptr;
     CCliQuestionPrompt prompt(err, terminal, arguments->yes);
     ScopedService<Prompt> promptScope(prompt);
+    CliProgressWindow progressWindow(err);
+    ScopedService<ProgressWindow> progressScope(progressWindow);
     if (command->second.runStandalone)
         return command->second.runStandalone(*arguments, operands, out, err);
     if (operands.size() < command->second.minOperands || operands.size() > command->second.maxOperands) {

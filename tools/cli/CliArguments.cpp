@@ -144,6 +144,7 @@ const std::vector<CliOption>& CliOptions()
          Switch(&CliArguments::simulator)},
         {"--log", nullptr, nullptr, "print every command (-> TEXT) and reply (<- TEXT) on standard error",
          Switch(&CliArguments::log)},
+        {"--quiet", nullptr, nullptr, "no progress of long commands on standard error", Switch(&CliArguments::quiet)},
         {"--triggered", nullptr, nullptr, "for set: the triggered form of the setting", Switch(&CliArguments::triggered)},
         {"--search-network", nullptr, nullptr, "for detect: also ask the local networks for VXI-11 sources",
          Switch(&CliArguments::searchNetwork)},

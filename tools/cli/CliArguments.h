@@ -21,6 +21,7 @@ struct CliArguments {
     bool ioGiven = false;   // --io or --resource chose the transport
     bool simulator = false; // the simulated source instead of the driver (forces --io sim)
     bool log = false;
+    bool quiet = false; // no progress on standard error
     bool triggered = false;
     bool searchNetwork = false; // detect: also ask the local networks for VXI-11 sources
     bool yes = false;           // --yes, anywhere on the line: answers the questions Yes

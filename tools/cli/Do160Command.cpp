@@ -10,6 +10,7 @@
 #include "CliArguments.h"
 #include "CliRunRecord.h"
 #include "CliHelp.h"
+#include "CliProgress.h"
 #include "InterruptGuard.h"
 #include "do160/Do160Paper.h"
 #include "do160/Do160RunRecord.h"
@@ -283,9 +284,11 @@ int RunSequence(const CliArguments& arguments, const Do160Options& options, bool
     {
         CInterruptGuard guard;
         CDo160TickSchedule schedule;
+        CCliProgress progress(err, "do160");
         finished = RunOnSchedule(CurrentClock(), schedule, [&] {
             const bool done = sequencer.Tick();
             recorder.AfterTick();
+            progress.Report(sequencer.GetElapsedSeconds(), sequencer.GetEstimatedSeconds());
             sequencer.SetRemainingEstimate(sequencer.GetRemainingEstimate() - 1);
             out << FormatRunTime(sequencer.GetElapsedSeconds()) << "  " << sequencer.ItemStatusText();
             if (!done)

@@ -8,6 +8,7 @@
 #include "CliApp.h"
 #include "CliArguments.h"
 #include "CliRunRecord.h"
+#include "CliProgress.h"
 #include "InterruptGuard.h"
 #include "instrument/AcPowerSource.h"
 #include "platform/Clock.h"
@@ -161,6 +162,7 @@ int RunModulationProfile(CliContext& c)
     CInterruptGuard interruptGuard;
     runner.Start();
     Clock& clock = CurrentClock();
+    CCliProgress progress(c.err, "modulation");
     while (runner.IsRunning()) {
         for (int waited = 0; waited < CModulationRunner::TIMER_PERIOD_MS && !CInterruptGuard::Requested();
              waited += kPollMs)
@@ -172,6 +174,7 @@ int RunModulationProfile(CliContext& c)
             return kExitInterrupted;
         }
         runner.Tick();
+        progress.Report(lastStarted, count);
     }
     if (lastStarted + 1 < count) {
         const std::string invalid = Format("step %d is not a valid step: the run ends there", lastStarted + 2);

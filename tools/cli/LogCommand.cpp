@@ -4,6 +4,7 @@
 
 #include "CliApp.h"
 #include "CliArguments.h"
+#include "CliProgress.h"
 #include "ui/mainview/HeadlessMeasurement.h"
 #include "instrument/AcPowerSource.h"
 #include "platform/Clock.h"
@@ -112,7 +113,9 @@ int RunLog(CliContext& c)
 
     CHeadlessMeasurement measurement(c.source, options->mask);
     bool allLogged = true;
+    CCliProgress progress(c.err, "log");
     for (int i = 1; i <= options->count; ++i) {
+        progress.Report(i - 1, options->count);
         if (i > 1)
             CurrentClock().Sleep(static_cast<int>(options->interval * 1000 + 0.5));
         measurement.Measure(waveLog != nullptr);

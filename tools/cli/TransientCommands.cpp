@@ -7,6 +7,7 @@
 #include "CliApp.h"
 #include "CliArguments.h"
 #include "CliRunRecord.h"
+#include "CliProgress.h"
 #include "instrument/AcPowerSource.h"
 #include "io/IoStatus.h"
 #include "platform/Archive.h"
@@ -182,6 +183,7 @@ int RunTransient(CliContext& c, TransientJob& job)
     Clock& clock = CurrentClock();
     const uint32_t start = clock.NowTicks();
     bool measured = true;
+    CCliProgress progress(c.err, "transient");
     for (int tick = 1;; ++tick) {
         for (int waited = 0; waited < CTransientExecution::TIMER_PERIOD_MS && !CInterruptGuard::Requested(); waited += kPollMs)
             clock.Sleep(kPollMs);
@@ -195,6 +197,7 @@ int RunTransient(CliContext& c, TransientJob& job)
         const bool finished = run.OnTransientTimer([&] { measured = PrintMeasurement(c); }) ==
                               CTransientExecution::TickResult::Finished;
         const double elapsed = static_cast<uint32_t>(clock.NowTicks() - start) / 1000.0;
+        progress.Report(elapsed, job.settings.mode == ExecutionMode::SynchronousRepeat ? 0 : total);
         if (finished) {
             c.out << Format("finished after %.1f s\n", elapsed) << std::flush;
             return measured ? CLI_OK : CLI_FAILURE;

@@ -33,6 +33,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -269,6 +270,9 @@ private:
     void MeasureOnce();
     void StopContinuousMeasurement();
     bool IsContinuousRunning() const;
+    // One step of a continuous run; the timer is armed again after it when
+    // the run goes on (an update rate from slowestRate up) and nothing failed.
+    void RunContinuousStep(const std::function<void()>& measure, int slowestRate);
     void UpdateChart(CPlotChart& chart, int mask, bool external);
     void ShowWaveform(CPlotChart& chart, bool current, int mask, bool external, double& dt);
     void ShowHarmonics(CPlotChart& chart, int mask, bool external);

@@ -6,12 +6,14 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <new>
 
 #include "app/KestrixDoc.h"
 #include "platform/Format.h"
 #include "platform/Progress.h"
+#include "platform/PromptWatch.h"
 #include "ui/mainview/AcsrcView.h"
 #include "ui/mainview/MeasurementSequence.h"
 #include "ui/mainview/ViewControls.h"
@@ -148,28 +150,47 @@ void CACsrcView::OnMeasure()
     }
     auto* button = ControlAs<QPushButton>(IDC_MEASURE);
     if (IsContinuousRunning()) {
-        button->setText(kStart);
-        m_measureTimer.stop();
+        StopContinuousMeasurement();
         return;
     }
     const int rate = m_doc.Settings().updateRate;
     if (rate < 0 || rate > kSlowestUpdate)
         return;
     button->setText(kStop);
-    m_measureTimer.start(rate * 1000);
-    MeasureOnce();
+    RunContinuousStep([this] { MeasureOnce(); }, 0);
 }
 
 void CACsrcView::OnMeasureTimer()
 {
     m_measureTimer.stop();
-    if (!TriggerAcquisition())
+    if (!IsContinuousRunning())
         return;
-    if (m_pendingEdits)
-        CancelEdits();
-    TakeMeasurement();
+    RunContinuousStep(
+        [this] {
+            if (!TriggerAcquisition())
+                return;
+            if (m_pendingEdits)
+                CancelEdits();
+            TakeMeasurement();
+        },
+        1);
+}
+
+void CACsrcView::RunContinuousStep(const std::function<void()>& measure, int slowestRate)
+{
+    // The timer runs only between steps: a step's message box waits in an
+    // event loop, where a running timer would start the next step inside it.
+    m_measureTimer.stop();
+    PromptWatch watch;
+    measure();
+    // The first failure ends the run: its message was shown, and the next
+    // tick would only show it again.
+    if (watch.SawFailure()) {
+        StopContinuousMeasurement();
+        return;
+    }
     const int rate = m_doc.Settings().updateRate;
-    if (IsContinuousRunning() && rate > 0 && rate <= kSlowestUpdate)
+    if (IsContinuousRunning() && rate >= slowestRate && rate <= kSlowestUpdate)
         m_measureTimer.start(rate * 1000);
 }
 

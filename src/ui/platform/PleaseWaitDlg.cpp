@@ -1,7 +1,9 @@
 #include "ui/platform/PleaseWaitDlg.h"
 
 #include <QLabel>
+#include <QCoreApplication>
 #include <QProgressBar>
+#include <QThread>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
@@ -40,6 +42,7 @@ QtProgressWindow::~QtProgressWindow() { Close(); }
 void QtProgressWindow::Open(int estimatedSeconds)
 {
     Close();
+    m_postedPercent = -1;
     m_window = new CPleaseWaitDlg(estimatedSeconds, m_parent);
     m_window->show();
     m_window->repaint();
@@ -47,6 +50,14 @@ void QtProgressWindow::Open(int estimatedSeconds)
 
 void QtProgressWindow::SetPercent(int percent)
 {
+    // A transfer on a worker thread moves the bar through the window's own
+    // thread, once for each new value.
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        if (m_postedPercent.exchange(percent) != percent)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [this, percent] { SetPercent(percent); },
+                                      Qt::QueuedConnection);
+        return;
+    }
     if (m_window)
         m_window->SetPercent(percent);
 }

@@ -3,11 +3,14 @@
 // long transfers open with an estimate in seconds. It counts the estimate
 // down once per second and closes itself at 0; only one exists at a time.
 //
-// The transfers run on the user-interface thread, so the window repaints
-// itself when its bar moves instead of waiting for the event loop.
+// A short transfer runs on the user-interface thread, so the window repaints
+// itself when its bar moves instead of waiting for the event loop; a long one
+// runs on a worker thread (QtTransferRunner), whose progress comes over
+// queued calls.
 
 #include <QDialog>
 #include <QPointer>
+#include <atomic>
 
 #include "platform/Progress.h"
 
@@ -45,4 +48,5 @@ public:
 private:
     QWidget* m_parent;
     QPointer<CPleaseWaitDlg> m_window;
+    std::atomic<int> m_postedPercent{-1};
 };
