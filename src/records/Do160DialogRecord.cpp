@@ -6,6 +6,7 @@
 #include <QTemporaryFile>
 #include <QWidget>
 
+#include "do160/Do160Paper.h"
 #include "do160/Do160Report.h"
 #include "do160/Do160Sequencer.h"
 #include "platform/Clock.h"
@@ -35,7 +36,7 @@ std::optional<std::string> ReportBytes(const CDo160Sequencer& sequencer, const T
     info.reporter = record.host;
     info.identity = record.identity;
     std::string error;
-    if (!WriteReportPdf(file.fileName().toStdString(), sequencer, info, error) || !file.open())
+    if (!WriteReportPdf(file.fileName().toStdString(), sequencer, info, DefaultPaper(), error) || !file.open())
         return std::nullopt;
     const QByteArray bytes = file.readAll();
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
