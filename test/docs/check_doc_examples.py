@@ -23,6 +23,7 @@ prints, and that acsrc.1 names every ACSRC_* variable the sources read.
 Usage: check_doc_examples.py SOURCE_DIR BUILD_DIR
 """
 
+import json
 import os
 import pty
 import re
@@ -50,6 +51,9 @@ SUBSTITUTIONS = {
     # longer.
     "--io vendor upload": "--resource TCPIP0::{tcp_host}::{tcp_port}::SOCKET upload",
     "--io vendor delete-waveform": "--resource TCPIP0::{tcp_host}::{tcp_port}::SOCKET delete-waveform",
+    # A record's id is known only once a run has kept it: the newest one.
+    "records show ID": "records show {record_id}",
+    "records report ID": "records report {record_id}",
 }
 
 # Hours of real time -> seconds; the options and their syntax stay.
@@ -73,6 +77,13 @@ FIXTURES = {
 }
 
 failures = []
+
+
+def newest_record_id(env):
+    """The id of the newest test record the examples' runs kept ("" when none)."""
+    listed = subprocess.run([str(CLI), "records", "list", "--json"], capture_output=True, text=True, env=env)
+    records = json.loads(listed.stdout) if listed.returncode == 0 and listed.stdout.strip() else []
+    return records[0]["id"] if records else ""
 
 
 def fail(message):
@@ -156,6 +167,8 @@ def main():
                     fail(f"{place}: the synopsis names no command: {text}")
                 continue
             command = text
+            if "records " in command and " ID" in command:
+                places["record_id"] = newest_record_id(env)
             for table in (SUBSTITUTIONS, SHORTER):
                 for old, new in table.items():
                     if old in command:
