@@ -1,7 +1,9 @@
 #include "records/SqliteConnection.h"
 
+#include <chrono>
 #include <filesystem>
 #include <sqlite3.h>
+#include <thread>
 
 #include "records/RecordStore.h"
 
@@ -30,7 +32,16 @@ CSqliteConnection::CSqliteConnection(std::string path) : m_path(std::move(path))
         throw RecordStoreError("Cannot open the records database " + m_path + ": " + reason);
     }
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
-    Execute("PRAGMA journal_mode = WAL", {});
+    // Switching a new file to WAL needs it to itself, and SQLite answers
+    // "locked" at once, without its busy wait, while another process is
+    // setting the same file up: try again until the busy time is over.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    int walStatus = SQLITE_BUSY;
+    while ((walStatus = sqlite3_exec(m_db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr)) == SQLITE_BUSY &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (walStatus != SQLITE_OK)
+        Fail("journal mode");
     // In WAL mode NORMAL loses no committed test when the program dies; only a
     // power cut may take back the last commits, and it never corrupts the file.
     Execute("PRAGMA synchronous = NORMAL", {});

@@ -3,6 +3,7 @@
 // the SQL, two processes writing at once lose nothing, and the schema
 // migrates forward and refuses a newer one.
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -203,7 +204,8 @@ TEST_P(RecordStoreTest, TwoProcessesCreatingTheSchemaAtOnceBothSucceed)
         if (child == 0) {
             try {
                 OpenRecordStore(m_url)->BeginRecord(Header("first", UtcNow()));
-            } catch (const RecordStoreError&) {
+            } catch (const RecordStoreError& e) {
+                std::fprintf(stderr, "%s\n", e.what());
                 ::_exit(1);
             }
             ::_exit(0);
@@ -212,7 +214,7 @@ TEST_P(RecordStoreTest, TwoProcessesCreatingTheSchemaAtOnceBothSucceed)
     for (pid_t child : children) {
         int status = -1;
         ::waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
     EXPECT_EQ(OpenRecordStore(m_url)->List({}).size(), 3u);
 }
